@@ -1,0 +1,99 @@
+#include "common/text_format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vm {
+
+std::string Format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), fmt, args);
+    out.resize(static_cast<std::size_t>(n));
+  }
+  va_end(args);
+  return out;
+}
+
+std::string FormatTime(std::int64_t microseconds) {
+  if (microseconds == kNoTime) return "N/A";
+  const bool negative = microseconds < 0;
+  const std::uint64_t us =
+      negative ? 0 - static_cast<std::uint64_t>(microseconds) : static_cast<std::uint64_t>(microseconds);
+  const std::uint64_t totalMs = us / 1000;
+  const std::uint64_t totalSec = totalMs / 1000;
+  return Format(
+      "%s%.2llu:%.2llu:%.2llu.%.3llu", negative ? "-" : "", static_cast<unsigned long long>(totalSec / 3600),
+      static_cast<unsigned long long>(totalSec / 60 % 60), static_cast<unsigned long long>(totalSec % 60),
+      static_cast<unsigned long long>(totalMs % 1000));
+}
+
+std::string FormatSize(std::int64_t bytes) {
+  constexpr double kKB = 1024.0, kMB = kKB * 1024, kGB = kMB * 1024;
+  const double b = static_cast<double>(bytes);
+  if (b > kGB) return Format("%.2f GB", b / kGB);
+  if (b > kMB) return Format("%.2f MB", b / kMB);
+  if (b > kKB) return Format("%.2f KB", b / kKB);
+  return Format("%lld Byte", static_cast<long long>(bytes));
+}
+
+std::string FormatGeneral(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  if (value == 0) return "0";
+  // Round to 15 significant digits first, then decide between fixed and exponent.
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%.14e", value);
+  const char* e = std::strchr(digits, 'e');
+  const int exponent = std::atoi(e + 1);
+  std::string out;
+  if (exponent >= 15 || exponent < -5) {
+    std::string mantissa(static_cast<const char*>(digits), e);
+    if (mantissa.find('.') != std::string::npos) {
+      while (mantissa.back() == '0') mantissa.pop_back();
+      if (mantissa.back() == '.') mantissa.pop_back();
+    }
+    out = mantissa + (exponent < 0 ? "E-" : "E") + std::to_string(std::abs(exponent));
+    return out;
+  }
+  const int decimals = std::max(0, 14 - exponent);
+  std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
+  out = digits;
+  if (out.find('.') != std::string::npos) {
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+  }
+  return out == "-0" ? "0" : out;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string LowerCase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+}  // namespace vm
