@@ -114,7 +114,9 @@ bool TFFmpegLoader::LoadLocked(TLibraryId id) {
       lastError_ = Format("Load library %s error: %s", path.c_str(), "No such file or directory");
       return false;
     }
-    st.handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // NODELETE: the libraries keep threads and per-process state that must not vanish
+    // under them; unloading clears our bindings and handle, the code stays mapped.
+    st.handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!st.handle) {
       const char* why = ::dlerror();
       lastError_ = Format("Load library %s error: %s", path.c_str(), why ? why : "unknown error");
