@@ -73,14 +73,12 @@ TEST(IniFile, InterruptedWriteNeverReplacesTheGoodFile) {
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
-TEST(IniFile, WriteIntoUnwritableFolderFailsAndKeepsOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
-  const std::string dir = vmtest::ScratchDir("ini-readonly");
+TEST(IniFile, FailedWriteReportsFalseAndKeepsTheOldFile) {
+  const std::string dir = vmtest::ScratchDir("ini-blocked");
   const std::string path = dir + "Setup.ini";
   WriteText(path, "[Setup]\nA=1\n");
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::create_directory(path + ".tmp");  // the temporary file cannot be made
   TIniFile ini(path);
   EXPECT_FALSE(ini.WriteString("Setup", "A", "2"));
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
   EXPECT_EQ(TIniFile(path).ReadString("Setup", "A", ""), "1");
 }
