@@ -1,0 +1,46 @@
+#include "platform/shell.h"
+
+#include <QDesktopServices>
+#include <QRegularExpression>
+#include <mutex>
+
+namespace vm {
+
+QUrl ShellUrl(const std::string& target) {
+  const QString text = QString::fromStdString(target).trimmed();
+  if (text.isEmpty()) return QUrl();
+  // "MAILTO:" and "HTTP://" are links too; a scheme needs two letters so "C:" stays a path.
+  static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]+):"));
+  const QRegularExpressionMatch m = scheme.match(text);
+  if (m.hasMatch() && !text.startsWith(QLatin1Char('/'))) {
+    const QString name = m.captured(1).toLower();
+    if (name == QLatin1String("mailto") || name == QLatin1String("http") || name == QLatin1String("https") ||
+        name == QLatin1String("ftp") || name == QLatin1String("file"))
+      return QUrl(name + text.mid(m.capturedLength(1)));
+  }
+  return QUrl::fromLocalFile(text);
+}
+
+bool TDesktopShell::Open(const std::string& target) {
+  const QUrl url = ShellUrl(target);
+  if (!url.isValid() || url.isEmpty()) return false;
+  return QDesktopServices::openUrl(url);
+}
+
+namespace {
+std::mutex shellLock;  // guards currentShell
+std::shared_ptr<TShell> currentShell;
+}  // namespace
+
+std::shared_ptr<TShell> Shell() {
+  std::lock_guard lock(shellLock);
+  if (!currentShell) currentShell = std::make_shared<TNullShell>();
+  return currentShell;
+}
+
+void SetShell(std::shared_ptr<TShell> shell) {
+  std::lock_guard lock(shellLock);
+  currentShell = std::move(shell);
+}
+
+}  // namespace vm

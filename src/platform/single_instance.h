@@ -1,0 +1,55 @@
+#pragma once
+// One running copy per user: a lock file decides who is first, and a local socket
+// beside it lets a later copy tell the first one that it was started again.
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace vm {
+
+// The name the lock file and the socket carry.
+inline constexpr char kInstanceName[] = "Quenby_Vidmoor";
+
+class TSingleInstance : public QObject {
+  Q_OBJECT
+ public:
+  // ownPath: this program's executable; folder: where the lock and socket live.
+  TSingleInstance(const QString& name, const QString& ownPath, const QString& folder = DefaultFolder(),
+                  QObject* parent = nullptr);
+  ~TSingleInstance() override;
+
+  // True when this is the first copy; it then listens for later copies.
+  bool Acquire();
+  // A later copy: hands the first copy our executable path. True when it was delivered.
+  bool NotifyFirst() const;
+
+  const QString& OwnPath() const { return ownPath_; }
+  QString LockFileName() const;
+  QString SocketName() const;
+
+  // The user's runtime folder, or a per-user name in the temporary folder.
+  static QString DefaultFolder();
+  // The running executable's path (links resolved).
+  static QString ExecutablePath();
+  // Same program when the paths name the same file.
+  static bool SameProgram(const QString& a, const QString& b);
+
+ signals:
+  // A later copy of this very executable was started: bring the main window forward.
+  void RaiseRequested();
+  // Every later copy's message, whichever program sent it.
+  void ClientHandled(const QString& path);
+
+ private:
+  void AcceptClients();
+
+  QString name_;
+  QString ownPath_;
+  QString folder_;
+  std::unique_ptr<QLockFile> lock_;
+  QLocalServer server_;
+};
+
+}  // namespace vm

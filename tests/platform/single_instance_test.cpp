@@ -1,0 +1,80 @@
+#include "platform/single_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <functional>
+
+#include "platform/platform_test_app.h"
+#include "support/test_paths.h"
+
+namespace {
+
+// Runs the event loop until cond holds (or a generous deadline passes).
+bool ProcessUntil(const std::function<bool()>& cond) {
+  QDeadlineTimer deadline(10000);
+  while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return cond();
+}
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vmtest::CoreApp();
+    folder_ = QString::fromStdString(vmtest::ScratchDir("single-instance"));
+  }
+  QString folder_;
+};
+
+TEST_F(SingleInstanceTest, SecondCopyOfSameProgramRaisesTheFirst) {
+  vm::TSingleInstance first(vm::kInstanceName, "/opt/vidmoor/vidmoor", folder_);
+  ASSERT_TRUE(first.Acquire());
+  int raised = 0;
+  QObject::connect(&first, &vm::TSingleInstance::RaiseRequested, [&] { ++raised; });
+
+  vm::TSingleInstance second(vm::kInstanceName, "/opt/vidmoor/vidmoor", folder_);
+  EXPECT_FALSE(second.Acquire());
+  EXPECT_TRUE(second.NotifyFirst());
+  EXPECT_TRUE(ProcessUntil([&] { return raised == 1; }));
+}
+
+TEST_F(SingleInstanceTest, CopyFromAnotherFolderDoesNotRaise) {
+  vm::TSingleInstance first(vm::kInstanceName, "/opt/vidmoor/vidmoor", folder_);
+  ASSERT_TRUE(first.Acquire());
+  int raised = 0;
+  QStringList handled;
+  QObject::connect(&first, &vm::TSingleInstance::RaiseRequested, [&] { ++raised; });
+  QObject::connect(&first, &vm::TSingleInstance::ClientHandled,
+                   [&](const QString& path) { handled << path; });
+
+  vm::TSingleInstance other(vm::kInstanceName, "/home/user/old/vidmoor", folder_);
+  EXPECT_FALSE(other.Acquire());
+  EXPECT_TRUE(other.NotifyFirst());
+  ASSERT_TRUE(ProcessUntil([&] { return handled.size() == 1; }));
+  EXPECT_EQ(handled.at(0), "/home/user/old/vidmoor");
+  EXPECT_EQ(raised, 0);
+}
+
+TEST_F(SingleInstanceTest, LockIsFreedWhenTheFirstCopyEnds) {
+  {
+    vm::TSingleInstance first(vm::kInstanceName, "/a/vidmoor", folder_);
+    ASSERT_TRUE(first.Acquire());
+    vm::TSingleInstance second(vm::kInstanceName, "/a/vidmoor", folder_);
+    EXPECT_FALSE(second.Acquire());
+  }
+  vm::TSingleInstance later(vm::kInstanceName, "/a/vidmoor", folder_);
+  EXPECT_TRUE(later.Acquire());
+}
+
+TEST_F(SingleInstanceTest, NoFirstCopyListeningMeansNothingDelivered) {
+  vm::TSingleInstance lone(vm::kInstanceName, "/a/vidmoor", folder_);
+  EXPECT_FALSE(lone.NotifyFirst());
+}
+
+TEST(SingleInstancePaths, SameProgramComparesFiles) {
+  EXPECT_TRUE(vm::TSingleInstance::SameProgram("/opt/x/../x/vidmoor", "/opt/x/vidmoor"));
+  EXPECT_FALSE(vm::TSingleInstance::SameProgram("/opt/x/vidmoor", "/opt/y/vidmoor"));
+  EXPECT_FALSE(vm::TSingleInstance::SameProgram("", ""));
+}
+
+}  // namespace
