@@ -234,6 +234,11 @@ class TFFmpegOptions {
     return privateOptions_[kind];
   }
 
+  // Muxer-private settings ("muxrate" of the MPEG muxers), in order.
+  const std::vector<std::pair<std::string, std::string>>& FormatPrivateOptions() const {
+    return formatPrivateOptions_;
+  }
+
   // Copies the set generic options that belong to this kind (and to encoding or decoding)
   // onto a real codec context, then the kind's encoder-private settings onto its private
   // data where that codec has them. Call before opening the codec.
@@ -259,8 +264,14 @@ class TFFmpegOptions {
   void Dispatch(const std::string& name, const std::string& value);
   void LogLine(int level, const std::string& text) const;
   void SetCodecName(TMediaKind kind, const std::string& value);
-  bool SetPrivateOption(TMediaKind kind, const std::string& name, const std::string& value);
-  void ApplyPresetText(const std::string& preset, const std::string& text, const std::string& codecName);
+  // An option of the named encoder itself, tried on a fresh context of it first.
+  bool SetPrivateOption(TMediaKind kind, const std::string& encoderName, const std::string& name,
+                        const std::string& value);
+  // Names no generic context knows: the chosen encoders' own options, then muxers' own.
+  bool PrivateSet(const std::string& name, const std::string& value);
+  // One setting in old terms for the named encoder, through the translation table.
+  bool ApplySetting(TMediaKind kind, const std::string& codecName, const std::string& name,
+                    const std::string& value);
 
   TFFBaseComponent* sender_ = nullptr;
   TOptionHost* host_ = nullptr;
@@ -270,6 +281,7 @@ class TFFmpegOptions {
   TSwsContextPtr scalerContext_;
   std::vector<std::string> setNames_;
   std::vector<std::pair<std::string, std::string>> privateOptions_[kMediaKinds];
+  std::vector<std::pair<std::string, std::string>> formatPrivateOptions_;
 };
 
 // The 16 built-in presets: name and text (one name=value per line, line feeds).
