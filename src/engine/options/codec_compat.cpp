@@ -37,14 +37,8 @@ const std::vector<TRename>& Renames() {
       {"libxvid", {{"libxvid"}, {"mpeg4", FourCC("XVID")}}},
       {"xvid", {{"libxvid"}, {"mpeg4", FourCC("XVID")}}},
       {"libmp3lame", {{"libmp3lame"}, {"libshine"}}},
-      {"mp3", {{"libmp3lame"}, {"libshine"}}},
   };
   return table;
-}
-
-bool LibrariesKnow(const std::string& name) {
-  if (!lav::avcodec_find_encoder_by_name || !lav::avcodec_find_decoder_by_name) return false;
-  return lav::avcodec_find_encoder_by_name(name.c_str()) || lav::avcodec_find_decoder_by_name(name.c_str());
 }
 
 bool HasEncoder(const std::string& name) {
@@ -211,7 +205,7 @@ TCodecName CurrentCodec(const std::string& oldName) {
 }
 
 std::string CurrentCodecName(const std::string& oldName) {
-  if (LibrariesKnow(oldName)) return oldName;
+  if (HasEncoder(oldName)) return oldName;
   return CurrentCodec(oldName).Name;
 }
 

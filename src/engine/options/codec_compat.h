@@ -14,8 +14,8 @@ struct TCodecName {
   std::uint32_t Tag = 0;  // codec tag to use with it when the caller sets none (0: none)
 };
 
-// A codec name that the loaded libraries know (as encoder or decoder) is returned unchanged;
-// a renamed or dropped one becomes its current replacement ("libfaac" -> "aac"; an AMR-NB
+// An encoder name that the loaded libraries know is returned unchanged; a renamed or dropped
+// one becomes its current replacement ("libfaac" -> "aac"; an AMR-NB
 // encoder name -> the AMR-NB encoder when the libraries have one, else "aac"; "libxvid" ->
 // "mpeg4" with tag "XVID" when libxvid is absent). Names the table does not know are returned
 // unchanged. Without loaded libraries the table's first choice is returned.
