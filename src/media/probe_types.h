@@ -1,0 +1,57 @@
+#pragma once
+// The probe's result records and seek flags.
+#include <cstdint>
+#include <string>
+
+namespace vm {
+
+// Container facts. Times in microseconds, -1 when unknown.
+struct TFileStreamInfo {
+  std::int64_t StartTime = -1;
+  std::int64_t Duration = -1;
+  int BitRate = -1;
+  std::int64_t TimeStamp = -1;  // seconds since 1970-01-01 UTC, 0 when none
+  int Year = -1;
+  int Track = -1;
+  std::string Title, Author, Copyright, Comment, Album, Genre;
+};
+
+// StartTime and Duration are in the stream's time base (kNoTime when unknown); the Us
+// forms are microseconds, -1 when unknown.
+struct TAudioStreamInfo {
+  std::string Language;
+  std::string CodecName;
+  std::int64_t StartTime = -1;
+  std::int64_t StartTimeUs = -1;
+  std::int64_t Duration = -1;
+  std::int64_t DurationUs = -1;
+  int BitRate = -1;
+  int Channels = -1;
+  int SampleRate = -1;
+  int SampleFormat = -1;
+};
+
+struct TVideoStreamInfo {
+  std::string Language;
+  std::string CodecName;
+  std::int64_t StartTime = -1;
+  std::int64_t StartTimeUs = -1;
+  std::int64_t Duration = -1;
+  std::int64_t DurationUs = -1;
+  int BitRate = -1;
+  int Height = -1;
+  int Width = -1;
+  float AspectRatio = -1.0f;  // display aspect ratio, 0 when the sample aspect is unknown
+  int PixelFormat = -1;
+  int FrameRateNum = -1;
+  int FrameRateDen = -1;
+};
+
+// Seek flags; the bits equal the codec library's.
+using TSeekFlags = unsigned;
+inline constexpr TSeekFlags sfBackward = 1;
+inline constexpr TSeekFlags sfByte = 2;
+inline constexpr TSeekFlags sfAny = 4;
+inline constexpr TSeekFlags sfFrame = 8;
+
+}  // namespace vm
