@@ -1,0 +1,43 @@
+#pragma once
+// One output profile: a container (by extension), default settings and the value lists the
+// user may pick from.
+#include <cstdint>
+#include <string>
+
+namespace vm {
+
+struct TFormat {
+  int ProfileNo = 0;
+  std::string Extension;  // with its dot, e.g. ".3gp"
+  std::string FourCC;
+  std::string IconName;  // picture data/<IconName>.png
+  int categoryid = 0;
+  std::string Name;
+  std::string Description;
+  std::string SizeList;  // "176*144,320*240"
+  std::string FrameRateList;
+  std::string VideoBitrateList;
+  std::string AudioBitrateList;
+  std::string SampleRateList;
+  std::string ChannelsList;
+  std::string AudioEnclist;
+  std::string VideoEnclist;
+  int Width = 0;  // 0 for an audio-only profile
+  int Height = 0;
+  std::int64_t Video_Bitrate = 0;  // bits per second
+  double Frame_Rate = 0;
+  std::int64_t Sample_Rate = 0;
+  std::int64_t Audio_Bitrate = 0;  // bits per second
+  int Channels = 0;
+  int Interpolation = 0;
+  int ResizeStyle = 0;
+  int Zoom = 0;
+  std::string AudioEncoder;  // empty: the container's default
+  std::string VideoEncoder;
+  int Norm = 0;  // 0 automatic, 1 PAL, 2 NTSC
+  int Formate = 0;
+
+  bool HasVideo() const { return Width != 0; }
+};
+
+}  // namespace vm
