@@ -1,0 +1,54 @@
+#pragma once
+// TGlimButton: a button drawn from one picture strip of four frames side by side
+// (normal, hover, pressed, disabled), cross-fading between normal and hover.
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include "service/glim_fade.h"
+
+namespace vm {
+
+class TGlimButton : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TGlimButton(QWidget* parent = nullptr);
+
+  // Sizes the button to one frame and switches the fade on (it may be switched off after).
+  void SetPicture(const QImage& strip);
+  const QImage& Picture() const { return picture_; }
+  bool Ani() const { return ani_; }
+  void SetAni(bool on) { ani_ = on; }
+
+  const TGlimFade& Fade() const { return fade_; }
+  QTimer& FadeTimer() { return fadeTimer_; }
+  // The picture the button shows now (empty without a picture).
+  QImage CurrentImage() const;
+  QSize sizeHint() const override;
+
+ signals:
+  void clicked();
+  void mouseEntered();
+  void mouseLeft();
+  void mouseDown();
+  void mouseUp();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void FadeTimerTick();
+  QImage Frame(int index) const;
+
+  QImage picture_;
+  bool ani_ = false;
+  TGlimFade fade_;
+  QTimer fadeTimer_;
+};
+
+}  // namespace vm

@@ -1,0 +1,139 @@
+#include "service/setup_ini.h"
+
+#include "common/ini_file.h"
+#include "common/program_dir.h"
+
+namespace vm {
+
+namespace {
+constexpr char kSetup[] = "Setup";
+constexpr char kLastClick[] = "LastClick";
+constexpr char kProFiles[] = "ProFiles";
+}  // namespace
+
+TSetupIni::TSetupIni(std::string programDir) : programDir_(IncludeTrailingSlash(programDir)) {}
+
+TSetupIni::TSetupIni() : TSetupIni(ProgramDir()) {}
+
+std::string TSetupIni::ReadString(const char* section, const char* key, const std::string& def) const {
+  return TIniFile(FileName()).ReadString(section, key, def);
+}
+
+int TSetupIni::ReadInteger(const char* section, const char* key, int def) const {
+  return TIniFile(FileName()).ReadInteger(section, key, def);
+}
+
+bool TSetupIni::WriteString(const char* section, const char* key, const std::string& value) const {
+  TIniFile ini(FileName());
+  return ini.WriteString(section, key, value);
+}
+
+bool TSetupIni::WriteInteger(const char* section, const char* key, int value) const {
+  TIniFile ini(FileName());
+  return ini.WriteInteger(section, key, value);
+}
+
+std::string TSetupIni::OutputDir() const {
+  return ReadString(kSetup, "OutputDir", DefaultOutputDir());
+}
+bool TSetupIni::SetOutputDir(const std::string& dir) const {
+  return WriteString(kSetup, "OutputDir", dir);
+}
+std::string TSetupIni::Snapshot() const {
+  return ReadString(kSetup, "Snapshot", DefaultSnapshotDir());
+}
+bool TSetupIni::SetSnapshot(const std::string& dir) const {
+  return WriteString(kSetup, "Snapshot", dir);
+}
+std::string TSetupIni::SoundFile() const {
+  return ReadString(kSetup, "SoundFile", DefaultSoundFile());
+}
+bool TSetupIni::SetSoundFile(const std::string& file) const {
+  return WriteString(kSetup, "SoundFile", file);
+}
+int TSetupIni::SnapshotCount() const {
+  return ReadInteger(kSetup, "Snapshot_count", 0);
+}
+bool TSetupIni::SetSnapshotCount(int count) const {
+  return WriteInteger(kSetup, "Snapshot_count", count);
+}
+int TSetupIni::SnapshotFormat() const {
+  return ReadInteger(kSetup, "Snapshot_format", 0);
+}
+bool TSetupIni::SetSnapshotFormat(int index) const {
+  return WriteInteger(kSetup, "Snapshot_format", index);
+}
+int TSetupIni::ThreadMode() const {
+  return ReadInteger(kSetup, "ThreadMode", 3);
+}
+bool TSetupIni::SetThreadMode(int index) const {
+  return WriteInteger(kSetup, "ThreadMode", index);
+}
+bool TSetupIni::Sound() const {
+  return ReadInteger(kSetup, "Sound", 1) != 0;
+}
+bool TSetupIni::SetSound(bool on) const {
+  return WriteInteger(kSetup, "Sound", on ? 1 : 0);
+}
+bool TSetupIni::ClipMode() const {
+  return ReadInteger(kSetup, "ClipMode", 1) != 0;
+}
+bool TSetupIni::SetClipMode(bool accurate) const {
+  return WriteInteger(kSetup, "ClipMode", accurate ? 1 : 0);
+}
+bool TSetupIni::Update() const {
+  return ReadInteger(kSetup, "Update", 1) != 0;
+}
+bool TSetupIni::SetUpdate(bool on) const {
+  return WriteInteger(kSetup, "Update", on ? 1 : 0);
+}
+int TSetupIni::Autoupdate() const {
+  return ReadInteger(kSetup, "Autoupdate", 1);
+}
+bool TSetupIni::SetAutoupdate(int index) const {
+  return WriteInteger(kSetup, "Autoupdate", index);
+}
+std::string TSetupIni::Date() const {
+  return ReadString(kSetup, "Date", "2010-02-02");
+}
+bool TSetupIni::SetDate(const std::string& date) const {
+  return WriteString(kSetup, "Date", date);
+}
+int TSetupIni::DateCount() const {
+  return ReadInteger(kSetup, "Date_count", 0);
+}
+bool TSetupIni::SetDateCount(int count) const {
+  return WriteInteger(kSetup, "Date_count", count);
+}
+
+std::string TSetupIni::LastClickRoot() const {
+  return ReadString(kLastClick, "Root", "");
+}
+bool TSetupIni::SetLastClickRoot(const std::string& name) const {
+  return WriteString(kLastClick, "Root", name);
+}
+int TSetupIni::LastClickSubitem() const {
+  return ReadInteger(kLastClick, "Subitem", -1);
+}
+bool TSetupIni::SetLastClickSubitem(int index) const {
+  return WriteInteger(kLastClick, "Subitem", index);
+}
+
+int TSetupIni::DefaultProfile() const {
+  return ReadInteger(kProFiles, "Default", 0);
+}
+bool TSetupIni::SetDefaultProfile(int index) const {
+  return WriteInteger(kProFiles, "Default", index);
+}
+
+int TSetupIni::Recent(int place) const {
+  if (place < 1 || place > kRecentCount) return -1;
+  return ReadInteger(kProFiles, ("Recent_" + std::to_string(place)).c_str(), -1);
+}
+
+bool TSetupIni::SetRecent(int place, int index) const {
+  if (place < 1 || place > kRecentCount) return false;
+  return WriteInteger(kProFiles, ("Recent_" + std::to_string(place)).c_str(), index);
+}
+
+}  // namespace vm
