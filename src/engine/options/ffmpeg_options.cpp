@@ -825,12 +825,10 @@ void TFFmpegOptions::ApplyPreset(const std::string& optionName, const std::strin
     if (!file) Raise(Format("Preset \"%s\" not found", value.c_str()));
     text = content.str();
   }
-  // The encoder the settings are for: the kind's codec, else the one the preset is named after.
+  // The encoder the settings are for: the one a built-in preset is named after, else the
+  // kind's codec.
   std::string encoder = codecName;
-  if (encoder.empty()) {
-    const std::size_t dash = presetName.find('-');
-    if (dash != std::string::npos) encoder = presetName.substr(0, dash);
-  }
+  if (builtin) encoder = presetName.substr(0, presetName.find('-'));
   for (const std::string& raw : TextLines(text)) {
     const std::string line = Trim(raw);
     if (line.empty()) continue;

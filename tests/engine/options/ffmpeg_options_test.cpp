@@ -414,3 +414,46 @@ TEST_F(OptionsTest, CodecNamesOfOlderLibrariesBecomeTodays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OptionsTest, EngineOptionsGoToTheHost) {
+  struct Host : TOptionHost {
+    std::vector<std::vector<std::string>> hooks;
+    std::vector<AVMediaType> streams;
+    std::int64_t total = 0;
+    bool AddStreamToLastOutput(AVMediaType kind) override {
+      streams.push_back(kind);
+      return true;
+    }
+    int AddVideoHook(const std::vector<std::string>& words) override {
+      hooks.push_back(words);
+      return words.size() > 1 ? 0 : -2;
+    }
+    void SetTotalDuration(std::int64_t us) override { total = us; }
+  } host;
+  opts.SetHost(&host);
+  opts.SetOption("vhook", "/lib/hook.so  -w 2");
+  opts.SetOption("vhook", "/my hooks/h.so|-x|");
+  EXPECT_EQ(host.hooks[0], (std::vector<std::string>{"/lib/hook.so", "-w", "2"}));
+  EXPECT_EQ(host.hooks[1], (std::vector<std::string>{"/my hooks/h.so", "-x"}));
+  EXPECT_TRUE(opts.State().VideoHook);
+  EXPECT_EQ(ErrorOf("vhook", "/lib/alone.so"), "Failed to add video hook function: /lib/alone.so");
+  opts.SetOption("newaudio", "");
+  opts.SetOption("newsubtitle", "");
+  EXPECT_EQ(host.streams, (std::vector<AVMediaType>{AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_SUBTITLE}));
+  opts.SetOption("t", "90");
+  EXPECT_EQ(host.total, 90000000);
+}
+
+TEST_F(OptionsTest, FormatListsAreLogged) {
+  opts.SetOption("pix_fmt", "list");
+  ASSERT_GT(logs.size(), 67u);
+  EXPECT_EQ(logs[0].text, "name nb_components nb_bits");
+  logs.clear();
+  opts.SetOption("sample_fmt", "list");
+  ASSERT_EQ(logs.size(), 1u + AV_SAMPLE_FMT_NB);
+  EXPECT_EQ(logs[1].text.rfind("u8", 0), 0u) << logs[1].text;
+}
+
+}  // namespace
