@@ -703,7 +703,7 @@ void TFFmpegOptions::Dispatch(const std::string& name, const std::string& value)
     ApplyPreset(name, value);
     return;
   }
-  if (!GenericSet(name, value)) PrivateSet(name, value);
+  GenericSet(name, value);
 }
 
 bool TFFmpegOptions::GenericSet(const std::string& name, const std::string& value) {
@@ -736,7 +736,8 @@ bool TFFmpegOptions::GenericSet(const std::string& name, const std::string& valu
       ret = lav::av_opt_set(ctx, setName.c_str(), v.c_str(), 0);
     }
   }
-  if (!found) return false;
+  // Today many settings are the encoders' or muxers' own ("crf", "muxrate").
+  if (!found) return PrivateSet(n, v);
   if (ret < 0) {
     lav::av_log(nullptr, AV_LOG_ERROR, "Invalid value \"%s\" for option \"%s\"\n", v.c_str(), n.c_str());
     return false;
@@ -898,7 +899,7 @@ void TFFmpegOptions::SetTarget(const std::string& type, const std::string& norm,
     s.AudioSampleRate = 44100;
     s.AudioChannels = 2;
     GenericSet("packetsize", "2324");
-    if (!GenericSet("muxrate", "1411200")) PrivateSet("muxrate", "1411200");
+    GenericSet("muxrate", "1411200");
     s.MuxPreload = 0.44f;
     assumeAspect("4:3");
   } else if (type == "svcd") {
@@ -930,7 +931,7 @@ void TFFmpegOptions::SetTarget(const std::string& type, const std::string& norm,
     GenericSet("minrate", "0");
     GenericSet("bufsize", "1835008");
     GenericSet("packetsize", "2048");
-    if (!GenericSet("muxrate", "10080000")) PrivateSet("muxrate", "10080000");
+    GenericSet("muxrate", "10080000");
     GenericSet("ab", "448000");
     s.AudioSampleRate = 48000;
     if (s.AudioChannels == 1) s.AudioChannels = 2;

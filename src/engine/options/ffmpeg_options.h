@@ -210,7 +210,9 @@ class TFFmpegOptions {
   void SetOption(const std::string& name, const std::string& value);
 
   // The generic fallback, also used directly for numeric output settings: sets the name on
-  // the generic contexts; False (never raises) when empty, unknown or rejected.
+  // the generic contexts; a name none of them knows is tried as an option of the chosen
+  // encoders, then of a muxer ("muxrate"). False (never raises) when empty, unknown or
+  // rejected.
   bool GenericSet(const std::string& name, const std::string& value);
 
   // Target settings ("vcd", "svcd", "dvd", "dv", "dv50"); norm "pal", "ntsc", "film" or

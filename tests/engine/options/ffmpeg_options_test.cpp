@@ -309,9 +309,16 @@ TEST_F(OptionsTest, BitrateWarningAndGenericSetNames) {
   opts.CopyCodecOptions(mkAudio, audio.get(), true);
   EXPECT_EQ(audio->bit_rate, 128000);
   EXPECT_NE(audio->gop_size, 48);  // a video setting stays off the audio encoder
-  TFormatContextPtr mux(lav::avformat_alloc_context());
+  // "muxrate" belongs to the MPEG muxers themselves now.
+  EXPECT_TRUE(opts.GenericSet("muxrate", "1411200"));
+  AVFormatContext* raw = nullptr;
+  ASSERT_GE(lav::avformat_alloc_output_context2(&raw, nullptr, "vcd", nullptr), 0);
+  TFormatContextPtr mux(raw);
   opts.CopyFormatOptions(mux.get(), true);
   EXPECT_EQ(mux->packet_size, 2048u);
+  std::int64_t muxrate = 0;
+  lav::av_opt_get_int(mux->priv_data, "muxrate", 0, &muxrate);
+  EXPECT_EQ(muxrate, 1411200);
 }
 
 TEST_F(OptionsTest, DebugSettingRaisesTheLogLevel) {
