@@ -38,7 +38,8 @@ class TCustomAVProbe : public TFFBaseComponent {
   void GetVideoStreamInfo(TVideoStreamInfo& info) { GetVideoStreamInfo(-1, info); }
   std::string GetInfoText();
 
-  // Interrupts a blocking open or read from another thread; the call fails.
+  // Interrupts a blocking open or read from another thread; the call fails, and reads fail
+  // until the next Open.
   void Abort() { aborted_ = true; }
 
   AVFormatContext* FormatContext() const { return formatContext_; }
