@@ -1,0 +1,93 @@
+#include "workspace/app/program.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "common/program_dir.h"
+#include "platform/power.h"
+#include "platform/shell.h"
+#include "platform/single_instance.h"
+#include "platform/sound.h"
+#include "service/about_window.h"
+#include "service/preferences_window.h"
+#include "workspace/app/app_style.h"
+#include "workspace/app/qt_main_thread.h"
+#include "workspace/app/splash_window.h"
+
+namespace vm {
+
+TAppWindows::TAppWindows() = default;
+TAppWindows::~TAppWindows() = default;
+
+std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
+  auto windows = std::make_unique<TAppWindows>();
+  const std::string programDir = options.programDir;
+  windows->Form1 = std::make_unique<TForm1>(std::move(options));
+  windows->CreationOrder.push_back("TForm1");
+  if (windows->Form1->TerminateRequested()) return windows;
+  TForm1* main = windows->Form1.get();
+  // The progress, profile settings, effect, merge, save-profile and clip windows come here.
+  windows->Form_Preferences = new TForm_Preferences(TSetupIni(programDir), main);
+  windows->CreationOrder.push_back("TForm_Preferences");
+  // The file information window comes here.
+  windows->logo_flash = std::make_unique<Tlogo_flash>();
+  windows->CreationOrder.push_back("Tlogo_flash");
+  windows->Form_About = new TForm_About(main);
+  windows->CreationOrder.push_back("TForm_About");
+  // The crop and update windows come here.
+  main->SetPreferences(windows->Form_Preferences);
+  main->SetAbout(windows->Form_About);
+  return windows;
+}
+
+namespace {
+
+void CentreSplash(Tlogo_flash& splash) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect s = screen->geometry();
+  splash.move(s.x() + s.width() / 2 - splash.width() / 2, s.y() + s.height() / 2 - splash.height() / 2);
+}
+
+}  // namespace
+
+int RunVidmoor(int argc, char** argv) {
+  QApplication app(argc, argv);
+  app.setApplicationName("Vidmoor");
+
+  TSingleInstance instance(kInstanceName, TSingleInstance::ExecutablePath());
+  if (!instance.Acquire()) {
+    // Another copy runs: it raises its window if it is this very program; we end either way.
+    instance.NotifyFirst();
+    return 0;
+  }
+
+  ApplyProgramStyle(app);
+  SetMainThread(std::make_shared<TQtMainThread>());
+  SetShell(std::make_shared<TDesktopShell>());
+  SetPower(std::make_shared<TLogindPower>());
+  SetSound(std::make_shared<TSdlSound>(ProgramDir() + "LibAV"));
+
+  int exitCode = 1;
+  {
+    std::unique_ptr<TAppWindows> windows = CreateAppWindows({ProgramDir(), {}, nullptr});
+    if (!windows->Form1->TerminateRequested()) {
+      TForm1* main = windows->Form1.get();
+      QObject::connect(&instance, &TSingleInstance::RaiseRequested, main, [main] { main->BringToFront(); });
+      CentreSplash(*windows->logo_flash);
+      windows->logo_flash->exec();
+      windows->logo_flash.reset();
+      QTimer::singleShot(0, main, [main] { main->show(); });
+      exitCode = app.exec();
+    }
+  }
+
+  SetSound(nullptr);
+  SetPower(nullptr);
+  SetShell(nullptr);
+  SetMainThread(nullptr);
+  return exitCode;
+}
+
+}  // namespace vm

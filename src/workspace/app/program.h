@@ -1,0 +1,36 @@
+#pragma once
+// The program entry's work: one running copy, the windows in their order, the splash,
+// then the message loop.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "workspace/app/main_window.h"
+
+namespace vm {
+
+class TForm_Preferences;
+class TForm_About;
+class Tlogo_flash;
+
+// Every window of the program, created once in a fixed order and kept to the end.
+// The main window is the parent of the dialogs, so they go with it.
+struct TAppWindows {
+  std::unique_ptr<TForm1> Form1;
+  TForm_Preferences* Form_Preferences = nullptr;
+  std::unique_ptr<Tlogo_flash> logo_flash;  // freed once it has been shown
+  TForm_About* Form_About = nullptr;
+  std::vector<std::string> CreationOrder;  // class names as created
+
+  TAppWindows();
+  ~TAppWindows();
+};
+
+// Creates the windows in their order; when the main window's creation finds the
+// required files missing, nothing after it is created.
+std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options);
+
+// The windowed program: returns the process's exit code.
+int RunVidmoor(int argc, char** argv);
+
+}  // namespace vm

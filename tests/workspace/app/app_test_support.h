@@ -1,0 +1,40 @@
+#pragma once
+// Window tests run on the offscreen platform with one QApplication.
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/test_paths.h"
+#include "workspace/app/required_files.h"
+
+namespace vmtest {
+
+inline QApplication* AppForWindows() {
+  static int argc = 1;
+  static char name[] = "vm_workspace_app_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return app;
+}
+
+// Collects the start-up's warnings instead of showing them.
+class RecordingSink : public vm::TMessageSink {
+ public:
+  void Warning(const std::string& text) override { warnings.push_back(text); }
+  std::vector<std::string> warnings;
+};
+
+// A program folder of our own: LibAV/ linked to the build's, a format.dat, as asked.
+inline std::string MakeProgramFolder(const std::string& name, bool withLibAV, bool withFormat) {
+  const std::string dir = ScratchDir(name);
+  if (withLibAV) std::filesystem::create_directory_symlink(LibAVDir(), dir + "LibAV");
+  if (withFormat) std::ofstream(dir + "format.dat") << "profile catalogue\n";
+  return dir;
+}
+
+}  // namespace vmtest
