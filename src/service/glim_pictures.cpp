@@ -59,6 +59,26 @@ void DrawSign(QPainter& p, TGlimSign sign, const QRectF& r, const QColor& ink) {
       path.lineTo(cx - s * 0.65, cy + s * 0.5);
       path.closeSubpath();
       break;
+    case TGlimSign::Speaker:
+    case TGlimSign::Muted:
+      path.addRect(QRectF(cx - s * 0.65, cy - s * 0.22, s * 0.3, s * 0.44));
+      path.moveTo(cx - s * 0.35, cy - s * 0.22);
+      path.lineTo(cx + s * 0.05, cy - s * 0.6);
+      path.lineTo(cx + s * 0.05, cy + s * 0.6);
+      path.lineTo(cx - s * 0.35, cy + s * 0.22);
+      path.closeSubpath();
+      path.setFillRule(Qt::WindingFill);
+      p.drawPath(path);
+      path = QPainterPath();
+      p.setPen(QPen(ink, std::max(1.5, s * 0.14), Qt::SolidLine, Qt::RoundCap));
+      p.setBrush(Qt::NoBrush);
+      if (sign == TGlimSign::Speaker) {
+        p.drawArc(QRectF(cx - s * 0.2, cy - s * 0.4, s * 0.6, s * 0.8), -50 * 16, 100 * 16);
+      } else {
+        p.drawLine(QPointF(cx + s * 0.2, cy - s * 0.3), QPointF(cx + s * 0.7, cy + s * 0.3));
+        p.drawLine(QPointF(cx + s * 0.2, cy + s * 0.3), QPointF(cx + s * 0.7, cy - s * 0.3));
+      }
+      return;
     case TGlimSign::Up:
       path.moveTo(cx, cy - s * 0.5);
       path.lineTo(cx + s * 0.55, cy + s * 0.35);

@@ -5,7 +5,21 @@
 
 namespace vm {
 
-enum class TGlimSign { Play, Pause, Stop, Snapshot, Add, Remove, Folder, Run, Browse, Up, Down };
+enum class TGlimSign {
+  Play,
+  Pause,
+  Stop,
+  Snapshot,
+  Add,
+  Remove,
+  Folder,
+  Run,
+  Browse,
+  Up,
+  Down,
+  Speaker,
+  Muted
+};
 
 QImage GlimStrip(TGlimSign sign, int frameWidth, int frameHeight);
 

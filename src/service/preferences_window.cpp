@@ -78,6 +78,8 @@ void TForm_Preferences::BuildControls() {
   grpPriority = new QGroupBox("Thread Priority", this);
   grpPriority->setObjectName("grpPriority");
   auto* priorityRow = new QHBoxLayout(grpPriority);
+  priorityRow->setContentsMargins(6, 4, 6, 4);
+  priorityRow->setSpacing(0);
   priorityButtons_ = new QButtonGroup(this);
   for (int i = 0; i < 6; ++i) {
     auto* radio = new QRadioButton(kPriorityItems[i], grpPriority);

@@ -222,11 +222,11 @@ void TForm1::BuildControls() {
   SOUND_ON = new TGlimImage(client);
   SOUND_ON->setObjectName("SOUND_ON");
   SOUND_ON->setGeometry(204, 260, 22, 22);
-  SOUND_ON->setPixmap(QPixmap::fromImage(GlimStrip(TGlimSign::Play, 22, 22).copy(0, 0, 22, 22)));
+  SOUND_ON->setPixmap(QPixmap::fromImage(GlimStrip(TGlimSign::Speaker, 22, 22).copy(0, 0, 22, 22)));
   SOUND_OFF = new TGlimImage(client);
   SOUND_OFF->setObjectName("SOUND_OFF");
   SOUND_OFF->setGeometry(204, 260, 22, 22);
-  SOUND_OFF->setPixmap(QPixmap::fromImage(GlimStrip(TGlimSign::Stop, 22, 22).copy(66, 0, 22, 22)));
+  SOUND_OFF->setPixmap(QPixmap::fromImage(GlimStrip(TGlimSign::Muted, 22, 22).copy(0, 0, 22, 22)));
   SOUND_OFF->hide();
   SOUND_VOL = new QSlider(Qt::Horizontal, client);
   SOUND_VOL->setObjectName("SOUND_VOL");
@@ -277,7 +277,9 @@ void TForm1::BuildControls() {
 
   // Profile bar and quick settings.
   TextLabel(client, nullptr, "Profile:", QRect(10, 374, 80, 18));
-  profile_bak = ProfileBarStrip();
+  // The catalogue's own strip when it is installed; a drawn one keeps the bar usable without it.
+  if (!profile_bak.load(QString::fromStdString(options_.programDir + "data/profile_bak.png")))
+    profile_bak = ProfileBarStrip();
   profile_bar = new TGlimImage(client);
   profile_bar->setObjectName("profile_bar");
   profile_bar->setGeometry(299, 372, 488, 21);
