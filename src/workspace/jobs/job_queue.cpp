@@ -1,0 +1,73 @@
+#include "workspace/jobs/job_queue.h"
+
+#include <exception>
+
+namespace vm {
+
+std::string QueueErrorText() {
+  return std::string(20, ' ') + "Error ID=01" + std::string(20, ' ');
+}
+
+int TJobQueue::QueueInput(int task, const TInputOptions& input, bool newTask) {
+  // The component raises only for misuse (a call while it works); that is a failure here.
+  try {
+    if (newTask) {
+      const int index = transcoder_.AddTask(input.FileName, &input);
+      if (index < 0) lastError_ = transcoder_.LastError();
+      return index;
+    }
+    if (!transcoder_.AddInputFile(task, input.FileName, &input)) lastError_ = transcoder_.LastError();
+    return task;
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    return -1;
+  }
+}
+
+bool TJobQueue::QueueOutput(int task, const TOutputOptions& output, const TTree& entry) {
+  try {
+    if (!transcoder_.SetOutputFile(task, output.FileName, &output)) {
+      lastError_ = transcoder_.LastError();
+      transcoder_.RemoveTask(task);
+      return false;
+    }
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    return false;
+  }
+  if (!builder_.Settings.MergePass) lists_.TaskEntryIDs.push_back(std::to_string(entry.ID));
+  if (entry.IsMerged) lists_.MergeTemp.push_back(output.FileName);
+  return true;
+}
+
+bool TJobQueue::Fail() {
+  messages_.Warning(QueueErrorText());
+  return false;
+}
+
+bool TJobQueue::QueueEntry(TTree& entry) {
+  if (entry.ProfileName == kNoProfileText || entry.State == "Done") return true;
+  const TInputOptions input = builder_.BuildInputOptions(entry);
+  const int task = QueueInput(-1, input, true);
+  if (task < 0) return Fail();
+  TOutputOptions output;
+  if (!builder_.BuildOutputOptions(entry, output) || !QueueOutput(task, output, entry)) return Fail();
+  return true;
+}
+
+bool TJobQueue::QueueMergedItem(TTree& item, const std::vector<const TTree*>& children) {
+  lists_.Merge_ID_LIST.push_back(std::to_string(item.ID));
+  for (const TTree* child : children) {
+    if (child->FileName == "Effect") continue;
+    const int task = QueueInput(-1, builder_.BuildInputOptions(*child), true);
+    item.SourceWidth = child->SourceWidth;
+    item.SourceHeight = child->SourceHeight;
+    if (task < 0) continue;
+    TOutputOptions output;
+    if (!builder_.BuildOutputOptions(item, output) || !QueueOutput(task, output, item)) return Fail();
+  }
+  lists_.MergeTemp.push_back(" ");
+  return true;
+}
+
+}  // namespace vm

@@ -1,0 +1,12 @@
+#pragma once
+// Output file names that never replace an existing file.
+#include <string>
+
+namespace vm {
+
+// folder + base + "_(new)" + extension, or with "_(new_n)" and the smallest n >= 1 whose
+// file does not exist. The folder gets a trailing '/' when it lacks one.
+std::string UniqueOutputName(const std::string& folder, const std::string& base,
+                             const std::string& extension);
+
+}  // namespace vm
