@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStandardItemModel>
 
 #include "platform/shell.h"
 #include "service/about_window.h"
@@ -243,10 +244,13 @@ void TForm1::BuildControls() {
     b->setEnabled(false);
 
   // Conversion list, right; MAIN_LOGO covers it while it is empty.
-  Tree1 = new QTreeWidget(client);
+  Tree1 = new QTreeView(client);
   Tree1->setObjectName("Tree1");
   Tree1->setGeometry(299, 23, 490, 300);
-  Tree1->setHeaderLabels({"File Name", "Duration", "Size", "Profile", "Estimated Size", "States"});
+  auto* columns = new QStandardItemModel(0, 6, Tree1);
+  columns->setHorizontalHeaderLabels(
+      {"File Name", "Duration", "Size", "Profile", "Estimated Size", "States"});
+  Tree1->setModel(columns);
   Tree1->setColumnWidth(0, 180);
   Tree1->setColumnWidth(1, 60);
   Tree1->setColumnWidth(2, 60);
@@ -371,7 +375,7 @@ void TForm1::FormCreate() {
   workspace_.TaskEntryIDs.clear();
   workspace_.MergeGroups.clear();
   workspace_.MergeGroupIDs.clear();
-  Tree1->clear();
+  if (auto* rows = qobject_cast<QStandardItemModel*>(Tree1->model())) rows->removeRows(0, rows->rowCount());
   if (!LoadProfileCatalogue(options_.programDir, options_.loadCatalogue, messages)) {
     terminate_ = true;
     return;

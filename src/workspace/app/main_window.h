@@ -16,7 +16,7 @@
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,7 +96,7 @@ class TForm1 : public QMainWindow {
   void PreferencesAfterDoneChanged(int index);
 
   // Controls, named as their object names (the later parts fill them).
-  QTreeWidget* Tree1 = nullptr;
+  QTreeView* Tree1 = nullptr;  // the conversion list takes this place
   QFrame* MAIN_LOGO = nullptr;
   TGlimButton* GlimButton_add = nullptr;   // on MAIN_LOGO
   TGlimButton* GlimButton_ADD1 = nullptr;  // under the list

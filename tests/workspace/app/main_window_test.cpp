@@ -42,9 +42,9 @@ TEST_F(MainWindowTest, WindowsAreCreatedOnceInTheirOrder) {
   EXPECT_EQ(windows->Form_Preferences->parent(), windows->Form1.get());
   // FormCreate: the output folder from Setup.ini's default, the list empty and covered.
   EXPECT_EQ(windows->Form1->video_name1->text().toStdString(), dir + "Output");
-  EXPECT_EQ(windows->Form1->Tree1->topLevelItemCount(), 0);
+  EXPECT_EQ(windows->Form1->Tree1->model()->rowCount(), 0);
   EXPECT_EQ(windows->Form1->MAIN_LOGO->pos(), QPoint(299, 23));
-  EXPECT_EQ(windows->Form1->Tree1->headerItem()->text(4), "Estimated Size");
+  EXPECT_EQ(windows->Form1->Tree1->model()->headerData(4, Qt::Horizontal).toString(), "Estimated Size");
   EXPECT_EQ(windows->Form1->ConversionState(), -1);
   EXPECT_FALSE(windows->Form1->Timer_close->isActive());
   EXPECT_EQ(windows->Form1->Timer_close->interval(), 1000);
