@@ -3,6 +3,7 @@
 #include "common/text_format.h"
 #include "support/test_paths.h"
 #include "workspace/catalogue/apply_profile.h"
+#include "workspace/catalogue/entry_settings.h"
 #include "workspace/catalogue/estimated_size.h"
 #include "workspace/catalogue/item_texts.h"
 #include "workspace/catalogue/quick_setting_values.h"
@@ -126,6 +127,55 @@ TEST_F(ApplyProfileTest, AVideoProfileSkipsEntriesWithoutVideo) {
   EXPECT_EQ(movie_.Width, 0);
   EXPECT_EQ(vm::ApplyProfile({&movie_}, catalogue_, catalogue_.Count()), 0);
   EXPECT_EQ(movie_.ProfileIndex, audio_);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EntrySettings, SelectsTheEntryValuesAndFillsEmptyEncoderLists) {
+  vm::TFormat p;
+  p.Width = 176;
+  p.SizeList = "128*96,176*144";
+  p.VideoBitrateList = "64 kbps,128 kbps";
+  p.FrameRateList = "15 fps,29.97 fps";
+  p.AudioBitrateList = "7.95 kbps,12.2 kbps";
+  p.SampleRateList = "8000 Hz";
+  p.ChannelsList = "1 Channel Mono,2 Channels Stereo";
+  p.AudioEnclist = "aac";
+  vm::TTree e;
+  e.Width = 176;
+  e.Height = 144;
+  e.VideoBitrate = 128000;
+  e.FrameRate = 29.97;
+  e.AudioBitrate = 12200;
+  e.SampleRate = 44100;  // not in the list: nothing selected
+  e.Channels = 2;
+  e.AudioEncoder = "aac";
+  const vm::TEntrySettings s = vm::EntrySettings(p, e);
+  EXPECT_TRUE(s.HasVideo);
+  EXPECT_EQ(s.FrameSize.Selected, 1);
+  EXPECT_EQ(s.VideoBitrate.Selected, 1);
+  EXPECT_EQ(s.FrameRate.Selected, 1);
+  EXPECT_EQ(s.AudioBitrate.Selected, 1);
+  EXPECT_EQ(s.SampleRate.Selected, -1);
+  EXPECT_EQ(s.Channels.Selected, 1);
+  EXPECT_EQ(s.AudioEncoder.Selected, 0);
+  EXPECT_EQ(s.VideoEncoder.Items, std::vector<std::string>{"Default"});
+  EXPECT_EQ(s.VideoEncoder.Selected, 0);
+  EXPECT_EQ(p.VideoEnclist, "Default");
+  EXPECT_EQ(e.VideoEncoder, "Default");
+
+  vm::TFormat audio;
+  audio.AudioBitrateList = "128 kbps";
+  e.AudioEncoder = "";
+  const vm::TEntrySettings a = vm::EntrySettings(audio, e);
+  EXPECT_FALSE(a.HasVideo);
+  EXPECT_TRUE(a.FrameSize.Items.empty());
+  EXPECT_EQ(a.FrameSize.Selected, -1);
+  EXPECT_EQ(audio.VideoEnclist, "");  // the video lists of an audio profile stay as they are
+  EXPECT_EQ(audio.AudioEnclist, "Default");
+  EXPECT_EQ(a.AudioEncoder.Selected, 0);
 }
 
 }  // namespace
