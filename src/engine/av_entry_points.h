@@ -45,7 +45,7 @@
   X(av_get_frame_filename) X(av_new_program) X(av_find_program_from_stream) X(avformat_match_stream_specifier) \
   X(avformat_get_class) X(avio_open) X(avio_open2) X(avio_closep) X(avio_close) \
   X(avio_size) X(avio_seek) X(avio_feof) X(avio_alloc_context) X(avio_context_free) \
-  X(avio_find_protocol_name) X(avio_enum_protocols)
+  X(avio_find_protocol_name) X(avio_enum_protocols) X(av_pkt_dump_log2)
 
 #define VM_AVUTIL_ENTRIES(X) \
   X(avutil_version) X(av_log) X(av_vlog) X(av_log_set_callback) X(av_log_set_level) X(av_log_get_level) \

@@ -1,0 +1,213 @@
+#pragma once
+// One conversion task: its inputs and outputs, its option state, the set-up that binds
+// and opens the codecs, the packet loop, and its worker thread.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/ff_base_component.h"
+#include "engine/ffmpeg_logger.h"
+#include "engine/options/ffmpeg_options.h"
+#include "engine/picture/picture_converter.h"
+#include "engine/transcode/transcode_records.h"
+#include "engine/transcode/transcode_streams.h"
+#include "engine/transcode/video_hook.h"
+
+namespace vm {
+
+class TCustomFFmpeg;
+
+// A packet the decoder refused; the loop logs it and goes on.
+struct TDecodeError {};
+
+// Where a task reports to: the transcoder's four relays, in this order.
+class TTaskRelays {
+ public:
+  virtual ~TTaskRelays() = default;
+  virtual void CustomHookRelay(TCustomFFmpeg* task, THookInfo& info) = 0;
+  virtual void PreviewRelay(TCustomFFmpeg* task, const TBitmap& bitmap, int frameNumber,
+                            std::int64_t pts) = 0;
+  virtual void ProgressRelay(TCustomFFmpeg* task, const TProgressInfo& info) = 0;
+  virtual void TerminateRelay(TCustomFFmpeg* task) = 0;
+};
+
+// Preview flags of a task; read and changed under PreviewFlagLock().
+enum : std::uint8_t { kFlagPreview = 1, kFlagPreviewBitmap = 2 };
+std::mutex& PreviewFlagLock();
+
+class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
+ public:
+  explicit TCustomFFmpeg(int maxFiles = 20);
+  ~TCustomFFmpeg() override;
+  TCustomFFmpeg(const TCustomFFmpeg&) = delete;
+  TCustomFFmpeg& operator=(const TCustomFFmpeg&) = delete;
+
+  // Closes everything and restores the default option state.
+  void Reset();
+  TFFmpegOptions& Options() { return options_; }
+  // Applies one named option (raises FFmpegException on a bad value).
+  void SetOption(const std::string& name, const std::string& value) { options_.SetOption(name, value); }
+
+  // False (or -1) with LastErrorText() set; never raise.
+  bool OpenInput(const std::string& fileName);
+  int OpenOutput(const std::string& fileName, bool join);
+  const std::string& LastErrorText() const { return lastError_; }
+
+  int InputCount() const { return static_cast<int>(inputs_.size()); }
+  int OutputCount() const { return static_cast<int>(outputs_.size()); }
+  int MaxFiles() const { return maxFiles_; }
+  bool Joined() const { return joined_; }
+  std::int64_t TotalDuration() const { return totalDuration_; }
+  const std::string& OutputFileName(int index) const { return outputs_.at(index).fileName; }
+
+  void SetRelays(TTaskRelays* relays) { relays_ = relays; }
+  void SetHookRelay(bool on) { hookOn_ = on; }
+  void SetProgressRelay(bool on) { progressOn_ = on; }
+  void SetPreviewRelay(bool on) { previewRelayOn_ = on; }
+  void SetFlags(std::uint8_t flags);  // takes the flag lock
+  std::uint8_t Flags() const;
+  void SetTaskIndex(int index) { taskIndex_ = index; }
+  int TaskIndex() const { return taskIndex_; }
+  void SetReportInterval(std::int64_t microseconds) { reportInterval_ = microseconds; }
+
+  // Run control. Start runs the task now (not threaded) or on its own worker thread.
+  void Start(bool threaded);
+  void StopRequest(bool wait);
+  // The two halves of StopRequest: ask (never blocks) and wait for the end.
+  void RequestStop();
+  void WaitStopped();
+  void Suspend();
+  void ResumeWork();
+  bool Running() const { return running_; }
+  bool Ended() const { return ended_; }
+  bool Finished() const { return finished_; }
+  bool Error() const { return error_; }
+  std::string ErrorMessage() const;
+  bool Suspended() const { return paused_; }
+
+  // Counters of the last run.
+  int DupFrames() const { return dupCount_; }
+  int DropFrames() const { return dropCount_; }
+
+  // TOptionHost
+  bool AddStreamToLastOutput(AVMediaType kind) override;
+  int AddVideoHook(const std::vector<std::string>& words) override;
+  std::vector<AVRational> InputVideoFrameRates() const override;
+  void SetTotalDuration(std::int64_t microseconds) override { totalDuration_ = microseconds; }
+
+ private:
+  friend class TTranscodeLoop;
+  // Opening (input_open.cpp, output_open.cpp)
+  void AddVideoStream(TOutputFile& of);
+  void AddAudioStream(TOutputFile& of);
+  void AddSubtitleStream(TOutputFile& of);
+  TPendingStream& NewStream(TOutputFile& of, AVMediaType kind);
+  // Set-up and closing (transcode_setup.cpp)
+  void TranscodeSetup();
+  void BindStreams();
+  void SetupCopy(TOutputStream& ost);
+  void SetupVideoEncoder(TOutputStream& ost);
+  void SetupAudioEncoder(TOutputStream& ost);
+  void BuildFilterGraph(TOutputStream& ost);
+  void SetupTwoPass(TOutputStream& ost, int number);
+  void OpenEncoders();
+  void OpenDecoders();
+  void CopyChaptersAndMetadata();
+  void WriteHeaders();
+  void CloseCodecs();
+  void CloseAll();
+  // The run (transcode_loop.cpp)
+  void Run();
+  void Transcode();
+  int ChooseInput();
+  bool HandleEndOfFile(int file);
+  void ProcessPacket(TInputStream& ist, AVPacket* pkt);
+  void HandleDecodedFrame(TInputStream& ist, AVFrame* frame);
+  void CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* pkt);
+  void DrainEncoders(TInputStream& ist);
+  void RaiseEnd();
+  void WaitWhilePaused();
+  void SetError(const std::string& message);
+  // Output (audio_out.cpp, video_out.cpp, packet_writer.cpp)
+  void AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
+  void FlushAudio(TOutputStream& ost);
+  void VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
+  void EncodeVideoFrame(TOutputStream& ost, AVFrame* picture);
+  void SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle& sub);
+  void ReceivePackets(TOutputStream& ost, const char* failure);
+  void WriteFrame(TOutputStream& ost, AVPacket* pkt);
+  void WriteVideoStats(TOutputStream& ost, int frameBytes, char pictType);
+  // Hooks (frame_hooks.cpp)
+  AVFrame* PreProcess(AVFrame* frame, std::int64_t pts);
+  void PreviewStep(const AVFrame* picture, std::int64_t pts);
+  // Progress (progress_report.cpp)
+  void Report(bool last, int fileIndex);
+
+  void Fail(const std::string& message) const;
+  void LogFmt(TLogLevel level, const char* fmt, ...) const __attribute__((format(printf, 3, 4)));
+
+  const int maxFiles_;
+  TFFmpegOptions options_;
+  std::string lastError_;
+  std::vector<TInputFile> inputs_;
+  std::vector<TOutputFile> outputs_;
+  bool joined_ = false;
+  std::int64_t totalDuration_ = -1;
+  TVideoHookChain videoHooks_;
+
+  // Run state (worker thread, or the caller's thread when not threaded).
+  std::vector<std::unique_ptr<TInputStream>> ist_;
+  std::vector<std::unique_ptr<TOutputStream>> ost_;
+  int joinPart_ = 0;
+  std::int64_t runStart_ = 0;
+  std::int64_t lastReport_ = 0;
+  std::int64_t videoSize_ = 0, audioSize_ = 0, extraSize_ = 0;
+  int dupCount_ = 0, dropCount_ = 0;
+  bool countersChanged_ = false;
+  std::FILE* vstatsFile_ = nullptr;
+  int decodedFrames_ = 0;  // frame counter of the hooks
+  TPacketPtr packet_;
+  TPacketPtr encPacket_;
+  TFramePtr filtered_;
+
+  // Hooks
+  TTaskRelays* relays_ = nullptr;
+  int taskIndex_ = 0;
+  bool hookOn_ = false;      // the custom hook is connected
+  bool progressOn_ = false;  // the progress relay is connected
+  bool previewRelayOn_ = false;
+  std::uint8_t flags_ = 0;  // guarded by PreviewFlagLock()
+  TBitmapConverter hookConverter_;
+  TBitmapConverter previewConverter_;
+  TFramePtr workPicture_;
+  std::int64_t lastPreview_ = INT64_MIN;
+
+  // Control shared with the owner's thread.
+  std::atomic<bool> running_{false};
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> error_{false};
+  std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> workerBusy_{false};
+  std::atomic<bool> terminatorBusy_{false};
+  std::atomic<bool> claimed_{false};  // started, or ended without starting
+  std::atomic<std::thread::id> runThread_{};
+  std::atomic<std::int64_t> reportInterval_{500000};
+  mutable std::mutex errorLock_;  // guards errorMessage_
+  std::string errorMessage_;
+  std::mutex pauseLock_;  // guards the wake-up of a paused worker
+  std::condition_variable pauseChanged_;
+  std::thread worker_;      // started by Start, joined by the destructor
+  std::thread terminator_;  // ends a task that never started; joined by the destructor
+};
+
+// Reads the library clock in µs.
+std::int64_t ClockMicroseconds();
+
+}  // namespace vm

@@ -1,0 +1,385 @@
+// The packet loop of one task: choose an input, read, decode, hand frames to the outputs,
+// switch parts of a joined output, drain and finish.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "common/text_format.h"
+#include "engine/ffmpeg_logger.h"
+#include "engine/file_names.h"
+#include "engine/transcode/custom_ffmpeg.h"
+
+namespace vm {
+namespace {
+
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+
+std::int64_t ToMicroseconds(std::int64_t ts, AVRational tb) {
+  return lav::av_rescale_q(ts, tb, kMicroseconds);
+}
+
+// Volume in 1/256 steps on any sample format the decoders give.
+void ScaleVolume(AVFrame* frame, int volume) {
+  const AVSampleFormat fmt = AVSampleFormat(frame->format);
+  const bool planar = lav::av_sample_fmt_is_planar(fmt);
+  const int channels = frame->ch_layout.nb_channels;
+  const int planes = planar ? channels : 1;
+  const int count = frame->nb_samples * (planar ? 1 : channels);
+  const double gain = volume / 256.0;
+  for (int p = 0; p < planes; ++p) {
+    std::uint8_t* d = frame->extended_data[p];
+    switch (lav::av_get_packed_sample_fmt(fmt)) {
+      case AV_SAMPLE_FMT_S16: {
+        auto* s = reinterpret_cast<std::int16_t*>(d);
+        for (int i = 0; i < count; ++i)
+          s[i] = static_cast<std::int16_t>(std::clamp((s[i] * volume + 128) >> 8, -32768, 32767));
+        break;
+      }
+      case AV_SAMPLE_FMT_S32: {
+        auto* s = reinterpret_cast<std::int32_t*>(d);
+        for (int i = 0; i < count; ++i)
+          s[i] = static_cast<std::int32_t>(
+              std::clamp<std::int64_t>((std::int64_t{s[i]} * volume + 128) >> 8, INT32_MIN, INT32_MAX));
+        break;
+      }
+      case AV_SAMPLE_FMT_FLT: {
+        auto* s = reinterpret_cast<float*>(d);
+        for (int i = 0; i < count; ++i) s[i] = static_cast<float>(s[i] * gain);
+        break;
+      }
+      case AV_SAMPLE_FMT_DBL: {
+        auto* s = reinterpret_cast<double*>(d);
+        for (int i = 0; i < count; ++i) s[i] *= gain;
+        break;
+      }
+      case AV_SAMPLE_FMT_U8: {
+        for (int i = 0; i < count; ++i)
+          d[i] = static_cast<std::uint8_t>(std::clamp(((d[i] - 128) * volume + 128) / 256 + 128, 0, 255));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+int TCustomFFmpeg::ChooseInput() {
+  const TOptionState& o = options_.State();
+  if (joined_) {
+    for (auto& ost : ost_) {
+      if (outputs_[ost->file].part != joinPart_) continue;
+      const std::int64_t done =
+          (ost->kind == AVMEDIA_TYPE_VIDEO && ost->encoding) ? ost->enc->frameNumber : ost->frames;
+      if (done >= ost->maxFrames) return -2;
+    }
+    return inputs_[joinPart_].eof ? -1 : joinPart_;
+  }
+  int file = -1;
+  double iptsMin = 1e100, optsMin = 1e100;
+  for (auto& ost : ost_) {
+    const std::int64_t done =
+        (ost->kind == AVMEDIA_TYPE_VIDEO && ost->encoding) ? ost->enc->frameNumber : ost->frames;
+    if (done >= ost->maxFrames) return -2;
+    TInputStream* ist = ost->source;
+    const TInputFile& in = inputs_[ist->file];
+    if (ist->discard || ist->pastRecordingTime || in.eof || in.noPacket) continue;
+    const double opts = ost->outTime;
+    const double ipts = static_cast<double>(ist->pts) / AV_TIME_BASE;
+    if (o.InputSync ? ipts < iptsMin : opts < optsMin) {
+      iptsMin = ipts;
+      optsMin = opts;
+      file = ist->file;
+    }
+  }
+  return file;
+}
+
+void TCustomFFmpeg::Transcode() {
+  const TOptionState& o = options_.State();
+  TranscodeSetup();
+  runStart_ = ClockMicroseconds();
+  lastReport_ = runStart_;
+  for (auto& in : inputs_) in.noPacket = false;
+  packet_ = NewPacket();
+  encPacket_ = NewPacket();
+  filtered_ = NewFrame();
+  if (!packet_ || !encPacket_ || !filtered_) Fail("Out of memory");
+  int noPacketCount = 0;
+
+  while (!stopRequested_) {
+    WaitWhilePaused();
+    if (stopRequested_) break;
+    const int file = ChooseInput();
+    if (file == -2) break;
+    if (file < 0) {
+      if (joined_ || noPacketCount == 0) break;
+      for (auto& in : inputs_) in.noPacket = false;
+      noPacketCount = 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    if (o.LimitFilesize && !outputs_.empty() && outputs_[0].ctx->pb &&
+        lav::avio_seek(outputs_[0].ctx->pb, 0, SEEK_CUR) >= o.LimitFilesize)
+      break;
+    TInputFile& in = inputs_[file];
+    const int err = lav::av_read_frame(in.ctx.get(), packet_.get());
+    if (err == AVERROR(EAGAIN)) {
+      in.noPacket = true;
+      ++noPacketCount;
+      continue;
+    }
+    if (err < 0) {
+      if (HandleEndOfFile(file)) break;
+      continue;
+    }
+    ++in.packets;
+    for (auto& f : inputs_) f.noPacket = false;
+    noPacketCount = 0;
+    if (o.DoPktDump)
+      lav::av_pkt_dump_log2(nullptr, AV_LOG_INFO, packet_.get(), o.DoHexDump,
+                            in.ctx->streams[packet_->stream_index]);
+
+    struct TUnref {
+      AVPacket* p;
+      ~TUnref() { lav::av_packet_unref(p); }
+    } unref{packet_.get()};
+    AVPacket* pkt = packet_.get();
+    if (pkt->stream_index >= in.streamCount) continue;
+    TInputStream* ist = nullptr;
+    for (auto& s : ist_)
+      if (s->file == file && s->index == pkt->stream_index) ist = s.get();
+    if (!ist || ist->discard) continue;
+
+    AVStream* st = ist->st;
+    const std::int64_t offset = lav::av_rescale_q(in.tsOffset, kMicroseconds, st->time_base);
+    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
+    const double scale = pkt->stream_index < kMaxStreams ? in.tsScale[pkt->stream_index] : 1.0;
+    if (scale != 0 && scale != 1.0) {
+      if (pkt->dts != AV_NOPTS_VALUE) pkt->dts = static_cast<std::int64_t>(std::llround(pkt->dts * scale));
+      if (pkt->pts != AV_NOPTS_VALUE) pkt->pts = static_cast<std::int64_t>(std::llround(pkt->pts * scale));
+    }
+
+    if (pkt->dts != AV_NOPTS_VALUE && ist->nextPts != AV_NOPTS_VALUE &&
+        (in.ctx->iformat->flags & AVFMT_TS_DISCONT) && !o.CopyTs) {
+      const std::int64_t dtsUs = ToMicroseconds(pkt->dts, st->time_base);
+      const std::int64_t delta = dtsUs - ist->nextPts;
+      if (std::llabs(delta) > static_cast<std::int64_t>(o.DtsDeltaThreshold * AV_TIME_BASE) ||
+          dtsUs + 1 < ist->pts) {
+        in.tsOffset -= delta;
+        const std::int64_t shift = lav::av_rescale_q(delta, kMicroseconds, st->time_base);
+        pkt->dts -= shift;
+        if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= shift;
+        if (o.Verbose >= 3)
+          LogFmt(llVerbose, "timestamp discontinuity %lld, new offset= %lld", static_cast<long long>(delta),
+                 static_cast<long long>(in.tsOffset));
+      }
+    }
+
+    if (o.RecordingTime != INT64_MAX && pkt->pts != AV_NOPTS_VALUE &&
+        lav::av_compare_ts(pkt->pts, st->time_base, o.RecordingTime + o.StartTime, kMicroseconds) >= 0) {
+      ist->pastRecordingTime = true;
+      continue;
+    }
+
+    try {
+      ProcessPacket(*ist, pkt);
+    } catch (const TDecodeError&) {
+      // Damaged input is skipped; output faults end the run.
+      const std::string msg = Format("Error while decoding stream #%d.%d (%s)", ist->file, ist->index,
+                                     MediaKindText(st->codecpar->codec_type));
+      if (o.ExitOnError) Fail(msg);
+      if (o.Verbose >= 0) LogFmt(llVerbose, "%s", msg.c_str());
+      continue;
+    }
+    if (ClockMicroseconds() - lastReport_ >= reportInterval_) Report(false, file);
+  }
+
+  for (auto& ist : ist_)
+    if (ist->decoding && !ist->flushed) ProcessPacket(*ist, nullptr);
+  for (auto& ist : ist_) DrainEncoders(*ist);
+  for (auto& of : outputs_) {
+    if (of.shared || !of.headerWritten || of.trailerWritten) continue;
+    lav::av_write_trailer(of.ctx);
+    of.trailerWritten = true;
+  }
+  Report(true, -1);
+  finished_ = !stopRequested_;
+}
+
+bool TCustomFFmpeg::HandleEndOfFile(int file) {
+  const TOptionState& o = options_.State();
+  TInputFile& in = inputs_[file];
+  in.eof = true;
+  // A source that gave nothing at all has vanished or cannot be read.
+  if (in.packets == 0 && !stopRequested_) Fail(OpenErrorText(in.fileName, AVERROR(EIO)));
+  if (o.OptShortest && !joined_) return true;
+  if (!joined_) return false;
+  for (auto& ist : ist_) {
+    if (ist->file != file || !ist->decoding || ist->flushed) continue;
+    ProcessPacket(*ist, nullptr);
+    lav::avcodec_flush_buffers(ist->dec.get());
+    ist->flushed = true;
+  }
+  // The next part continues where this one ended; the shared encoders keep running.
+  double end = 0;
+  for (auto& ost : ost_) {
+    if (outputs_[ost->file].part != joinPart_) continue;
+    double t = ost->outTime;
+    if (ost->encoding && ost->enc->ctx) {
+      std::int64_t pos = ost->enc->syncOpts;
+      if (ost->kind == AVMEDIA_TYPE_AUDIO && ost->enc->fifo)
+        pos += lav::av_audio_fifo_size(ost->enc->fifo.get());
+      t = pos * av_q2d(ost->enc->ctx->time_base);
+    }
+    end = std::max(end, t);
+    ost->active = false;
+  }
+  if (joinPart_ + 1 >= InputCount()) return true;
+  ++joinPart_;
+  inputs_[joinPart_].tsOffset += std::llround(end * AV_TIME_BASE);
+  return false;
+}
+
+void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
+  const TOptionState& o = options_.State();
+  const AVMediaType kind = ist.st->codecpar->codec_type;
+  if (pkt) {
+    if (ist.nextPts == AV_NOPTS_VALUE) ist.nextPts = ist.pts;
+    if (pkt->dts != AV_NOPTS_VALUE) ist.nextPts = ist.pts = ToMicroseconds(pkt->dts, ist.st->time_base);
+    ist.isStart = false;
+  }
+  if (!ist.decoding) {
+    if (!pkt) return;
+    ist.pts = ist.nextPts;
+    if (kind == AVMEDIA_TYPE_AUDIO && ist.st->codecpar->sample_rate > 0 && ist.st->codecpar->frame_size > 0)
+      ist.nextPts +=
+          std::int64_t{AV_TIME_BASE} * ist.st->codecpar->frame_size / ist.st->codecpar->sample_rate;
+    else if (pkt->duration > 0)
+      ist.nextPts += ToMicroseconds(pkt->duration, ist.st->time_base);
+    for (auto& ost : ost_)
+      if (ost->copy && ost->source == &ist && ost->active) CopyPacket(*ost, ist, pkt);
+    return;
+  }
+  if (stopRequested_ && pkt) return;
+
+  if (kind == AVMEDIA_TYPE_SUBTITLE) {
+    if (!pkt) return;
+    AVSubtitle sub{};
+    int got = 0;
+    if (lav::avcodec_decode_subtitle2(ist.dec.get(), &sub, &got, pkt) < 0) throw TDecodeError{};
+    if (!got) return;
+    struct TSubFree {
+      AVSubtitle* s;
+      ~TSubFree() { lav::avsubtitle_free(s); }
+    } subFree{&sub};
+    if (o.StartTime == 0 || ist.pts >= o.StartTime)
+      for (auto& ost : ost_)
+        if (ost->encoding && ost->source == &ist && ost->active) SubtitleOut(*ost, ist, sub);
+    return;
+  }
+
+  int err = lav::avcodec_send_packet(ist.dec.get(), pkt);
+  if (err < 0 && err != AVERROR_EOF && err != AVERROR(EAGAIN)) throw TDecodeError{};
+  AVFrame* frame = ist.frame.get();
+  for (;;) {
+    if (stopRequested_ && pkt) break;
+    err = lav::avcodec_receive_frame(ist.dec.get(), frame);
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) break;
+    if (err < 0) throw TDecodeError{};
+    struct TUnrefFrame {
+      AVFrame* f;
+      ~TUnrefFrame() { lav::av_frame_unref(f); }
+    } unref{frame};
+    std::int64_t t = frame->best_effort_timestamp;
+    ist.pts = (t != AV_NOPTS_VALUE) ? ToMicroseconds(t, ist.st->time_base) : ist.nextPts;
+    if (ist.pts == AV_NOPTS_VALUE) ist.pts = 0;
+    if (kind == AVMEDIA_TYPE_AUDIO) {
+      if (frame->sample_rate > 0)
+        ist.nextPts = ist.pts + std::int64_t{frame->nb_samples} * AV_TIME_BASE / frame->sample_rate;
+    } else {
+      std::int64_t d = frame->pkt_duration > 0 ? ToMicroseconds(frame->pkt_duration, ist.st->time_base) : 0;
+      if (d <= 0 && ist.st->avg_frame_rate.num)
+        d = static_cast<std::int64_t>(AV_TIME_BASE / av_q2d(ist.st->avg_frame_rate));
+      ist.nextPts = ist.pts + d * (1 + frame->repeat_pict);
+    }
+    HandleDecodedFrame(ist, frame);
+  }
+}
+
+void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
+  const TOptionState& o = options_.State();
+  const AVMediaType kind = ist.st->codecpar->codec_type;
+  if (kind == AVMEDIA_TYPE_VIDEO) frame = PreProcess(frame, ist.pts);
+  if (kind == AVMEDIA_TYPE_AUDIO && o.AudioVolume != 256) ScaleVolume(frame, o.AudioVolume);
+  if (o.RateEmu) {
+    const std::int64_t elapsed = ClockMicroseconds() - ist.rateEmuStart;
+    if (ist.pts > elapsed + 1000)
+      std::this_thread::sleep_for(std::chrono::milliseconds((ist.pts - elapsed) / 1000));
+  }
+  if (o.StartTime != 0 && ist.pts < o.StartTime) return;
+  for (auto& ost : ost_) {
+    if (!ost->encoding || ost->source != &ist || !ost->active) continue;
+    if (kind == AVMEDIA_TYPE_AUDIO) AudioOut(*ost, ist, frame);
+    if (kind != AVMEDIA_TYPE_VIDEO) continue;
+    TEncoder& e = *ost->enc;
+    if (!e.graph) {
+      VideoOut(*ost, ist, frame);
+      continue;
+    }
+    if (lav::av_buffersrc_add_frame_flags(e.graphIn, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+      Fail("Error while filtering");
+    for (;;) {
+      const int err = lav::av_buffersink_get_frame(e.graphOut, filtered_.get());
+      if (err < 0) break;
+      struct TUnrefFrame {
+        AVFrame* f;
+        ~TUnrefFrame() { lav::av_frame_unref(f); }
+      } unref{filtered_.get()};
+      if (filtered_->sample_aspect_ratio.num) e.ctx->sample_aspect_ratio = filtered_->sample_aspect_ratio;
+      VideoOut(*ost, ist, filtered_.get());
+    }
+  }
+}
+
+void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* pkt) {
+  const TOptionState& o = options_.State();
+  const bool key = pkt->flags & AV_PKT_FLAG_KEY;
+  if (!ost.seenKeyFrame && !key && !o.CopyInitialNonKeyframes) return;
+  if (o.StartTime != 0 && ist.pts < o.StartTime) return;
+  ost.seenKeyFrame = true;
+  AVPacket* out = encPacket_.get();
+  if (lav::av_packet_ref(out, pkt) < 0) Fail("Out of memory");
+  const std::int64_t shift = lav::av_rescale_q(o.StartTime, kMicroseconds, ost.copyTimeBase);
+  if (out->pts != AV_NOPTS_VALUE) out->pts -= shift;
+  if (out->dts != AV_NOPTS_VALUE) out->dts -= shift;
+  if (out->dts == AV_NOPTS_VALUE && out->pts == AV_NOPTS_VALUE)
+    out->dts = lav::av_rescale_q(ist.pts - o.StartTime, kMicroseconds, ost.copyTimeBase);
+  lav::av_packet_rescale_ts(out, ost.copyTimeBase, ost.st->time_base);
+  out->stream_index = ost.st->index;
+  if (ost.kind == AVMEDIA_TYPE_VIDEO)
+    videoSize_ += out->size;
+  else if (ost.kind == AVMEDIA_TYPE_AUDIO)
+    audioSize_ += out->size;
+  WriteFrame(ost, out);
+}
+
+void TCustomFFmpeg::DrainEncoders(TInputStream& ist) {
+  for (auto& ost : ost_) {
+    if (!ost->encoding || ost->source != &ist || !ost->enc->ctx || !ost->enc->opened) continue;
+    TEncoder& e = *ost->enc;
+    if (e.drained) continue;
+    if (ost->kind == AVMEDIA_TYPE_AUDIO) {
+      FlushAudio(*ost);
+    } else if (ost->kind == AVMEDIA_TYPE_VIDEO) {
+      e.drained = true;
+      if (lav::avcodec_send_frame(e.ctx.get(), nullptr) < 0) Fail("Video encoding failed");
+      ReceivePackets(*ost, "Video encoding failed");
+    }
+  }
+}
+
+}  // namespace vm

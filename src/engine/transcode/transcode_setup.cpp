@@ -1,0 +1,412 @@
+// Binding output streams to input streams, choosing and opening the codecs, headers; and
+// closing everything a task opened.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "common/text_format.h"
+#include "engine/ffmpeg_loader.h"
+#include "engine/ffmpeg_logger.h"
+#include "engine/transcode/custom_ffmpeg.h"
+
+namespace vm {
+namespace {
+
+bool IsDiscarded(const AVStream* st) {
+  return st->discard == AVDISCARD_ALL;
+}
+
+}  // namespace
+
+void TCustomFFmpeg::BindStreams() {
+  const TOptionState& o = options_.State();
+  int total = 0;
+  for (std::size_t k = 0; k < outputs_.size(); ++k) {
+    const TOutputFile& owner = outputs_[outputs_[k].owner];
+    if (owner.streams.empty())
+      Fail(Format("Output file #%d does not contain any stream", static_cast<int>(k)));
+    total += static_cast<int>(owner.streams.size());
+  }
+  const auto& maps = o.StreamMaps;
+  if (!maps.empty()) {
+    if (static_cast<int>(maps.size()) != total)
+      Fail("Number of stream maps must match number of output streams");
+    for (const TStreamMap& m : maps) {
+      for (auto [f, s] :
+           {std::pair{m.FileIndex, m.StreamIndex}, std::pair{m.SyncFileIndex, m.SyncStreamIndex}})
+        if (f < 0 || f >= InputCount() || s < 0 || s >= inputs_[f].streamCount)
+          Fail(Format("Could not find input stream #%d.%d", f, s));
+    }
+  }
+  auto findIst = [&](int file, int stream) -> TInputStream* {
+    for (auto& ist : ist_)
+      if (ist->file == file && ist->index == stream) return ist.get();
+    return nullptr;
+  };
+
+  int n = 0;
+  for (std::size_t k = 0; k < outputs_.size(); ++k) {
+    TOutputFile& of = outputs_[k];
+    TOutputFile& owner = outputs_[of.owner];
+    for (std::size_t s = 0; s < owner.streams.size(); ++s, ++n) {
+      TPendingStream& p = owner.streams[s];
+      auto ost = std::make_unique<TOutputStream>();
+      ost->file = static_cast<int>(k);
+      ost->index = static_cast<int>(s);
+      ost->st = p.st;
+      ost->kind = p.kind;
+      ost->copy = p.copy;
+      ost->encoding = !p.copy;
+      ost->enc = p.enc;
+      ost->bsfNames = p.bsfNames;
+      ost->maxFrames = p.maxFrames;
+      if (!maps.empty()) {
+        const TStreamMap& m = maps[n];
+        ost->source = findIst(m.FileIndex, m.StreamIndex);
+        ost->sync = findIst(m.SyncFileIndex, m.SyncStreamIndex);
+        if (ost->source->st->codecpar->codec_type != p.kind)
+          Fail(Format("Codec type mismatch for mapping #%d.%d -> #%d.%d", m.FileIndex, m.StreamIndex,
+                      static_cast<int>(k), static_cast<int>(s)));
+      } else {
+        // The library's pick of the best stream of that kind, per input in order.
+        for (int f = 0; f < InputCount() && !ost->source; ++f) {
+          if (joined_ && f != of.part) continue;
+          const int best = lav::av_find_best_stream(inputs_[f].ctx.get(), p.kind, -1, -1, nullptr, 0);
+          if (best >= 0 && !IsDiscarded(inputs_[f].ctx->streams[best])) ost->source = findIst(f, best);
+        }
+        if (!ost->source && !joined_) {
+          for (auto& ist : ist_)
+            if (ist->st->codecpar->codec_type == p.kind && !IsDiscarded(ist->st)) ost->source = ist.get();
+        }
+        if (!ost->source)
+          Fail(Format("Could not find input stream matching output stream #%d.%d (%s)", static_cast<int>(k),
+                      static_cast<int>(s), MediaKindText(p.kind)));
+        ost->sync = ost->source;
+      }
+      ost->source->discard = false;
+      ost_.push_back(std::move(ost));
+    }
+  }
+}
+
+void TCustomFFmpeg::SetupCopy(TOutputStream& ost) {
+  const TOptionState& o = options_.State();
+  TInputStream& ist = *ost.source;
+  const AVCodecParameters* in = ist.st->codecpar;
+  if (ost.kind == AVMEDIA_TYPE_VIDEO) {
+    if (hookOn_) Fail("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
+    if (!videoHooks_.Empty()) Fail("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+    if (Flags()) Fail("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
+  }
+  if (ost.kind == AVMEDIA_TYPE_AUDIO && o.AudioVolume != 256)
+    Fail("-acodec copy and -vol are incompatible (frames are not decoded)");
+  const std::uint32_t tag = ost.st->codecpar->codec_tag;
+  lav::avcodec_parameters_copy(ost.st->codecpar, in);
+  const AVOutputFormat* fmt = outputs_[ost.file].ctx->oformat;
+  std::uint32_t outTag = tag ? tag : in->codec_tag;
+  if (fmt->codec_tag && lav::av_codec_get_id(fmt->codec_tag, outTag) != in->codec_id) outTag = 0;
+  ost.st->codecpar->codec_tag = outTag;
+  if (ost.kind == AVMEDIA_TYPE_AUDIO) {
+    if ((in->codec_id == AV_CODEC_ID_MP3 && in->block_align == 1) || in->codec_id == AV_CODEC_ID_AC3)
+      ost.st->codecpar->block_align = 0;
+  }
+  if (ost.kind == AVMEDIA_TYPE_VIDEO) {
+    ost.st->sample_aspect_ratio = ist.st->sample_aspect_ratio;
+    ost.st->avg_frame_rate = ist.st->avg_frame_rate;
+    ost.st->r_frame_rate = ist.st->r_frame_rate;
+  }
+  ost.st->time_base = ist.st->time_base;
+  ost.copyTimeBase = ist.st->time_base;
+}
+
+void TCustomFFmpeg::SetupVideoEncoder(TOutputStream& ost) {
+  const TOptionState& o = options_.State();
+  TInputStream& ist = *ost.source;
+  TEncoder& e = *ost.enc;
+  AVCodecContext* c = e.ctx.get();
+  const AVCodecParameters* in = ist.st->codecpar;
+  if (in->format == AV_PIX_FMT_NONE) Fail("Video pixel format is unknown, stream cannot be encoded");
+  if (e.originalFormat >= 0) return;  // shared encoder of a joined output, already set up
+  e.topBand = o.FrameTopBand;
+  e.bottomBand = o.FrameBottomBand;
+  e.leftBand = o.FrameLeftBand;
+  e.rightBand = o.FrameRightBand;
+  e.padTop = o.FramePadTop;
+  e.padBottom = o.FramePadBottom;
+  e.padLeft = o.FramePadLeft;
+  e.padRight = o.FramePadRight;
+  // An output opened before any input has no size yet: it takes the source's.
+  if (c->width <= 0 || c->height <= 0) {
+    c->width = in->width - e.leftBand - e.rightBand + e.padLeft + e.padRight;
+    c->height = in->height - e.topBand - e.bottomBand + e.padTop + e.padBottom;
+  }
+  e.cropping = e.topBand || e.bottomBand || e.leftBand || e.rightBand;
+  e.padding = e.padTop || e.padBottom || e.padLeft || e.padRight;
+  e.resizing = (in->width - e.leftBand - e.rightBand + e.padLeft + e.padRight != c->width) ||
+               (in->height - e.topBand - e.bottomBand + e.padTop + e.padBottom != c->height) ||
+               in->format != c->pix_fmt;
+  e.originalWidth = in->width;
+  e.originalHeight = in->height;
+  e.originalFormat = in->format;
+  if (c->width - e.padLeft - e.padRight <= 0 || c->height - e.padTop - e.padBottom <= 0)
+    Fail("Cannot get resampling context");
+  if (e.padding || e.resizing || e.cropping) {
+    e.spare = NewFrame();
+    if (!e.spare) Fail("Cannot allocate temp picture, check pix fmt");
+    e.spare->format = c->pix_fmt;
+    e.spare->width = c->width;
+    e.spare->height = c->height;
+    if (lav::av_frame_get_buffer(e.spare.get(), 0) < 0) Fail("Cannot allocate temp picture, check pix fmt");
+  }
+  if (!o.VFilters.empty()) {
+    BuildFilterGraph(ost);
+    return;
+  }
+  if (e.resizing || e.cropping) {
+    e.scaler.reset(lav::sws_getContext(in->width - e.leftBand - e.rightBand,
+                                       in->height - e.topBand - e.bottomBand, AVPixelFormat(in->format),
+                                       c->width - e.padLeft - e.padRight, c->height - e.padTop - e.padBottom,
+                                       c->pix_fmt, options_.ScalerFlags(), nullptr, nullptr, nullptr));
+    if (!e.scaler) Fail("Cannot get resampling context");
+  }
+}
+
+void TCustomFFmpeg::SetupAudioEncoder(TOutputStream& ost) {
+  TEncoder& e = *ost.enc;
+  const AVCodecParameters* in = ost.source->st->codecpar;
+  e.resample = in->sample_rate != e.ctx->sample_rate || options_.State().AudioSyncMethod > 1;
+}
+
+void TCustomFFmpeg::SetupTwoPass(TOutputStream& ost, int number) {
+  const TOptionState& o = options_.State();
+  TEncoder& e = *ost.enc;
+  AVCodecContext* c = e.ctx.get();
+  if (!(c->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2))) return;
+  std::string name =
+      Format("%s-%d.log", o.PassLogFileName.empty() ? "ffmpeg2pass" : o.PassLogFileName.c_str(), number);
+  if (name.size() > 1023) name.resize(1023);
+  if (c->flags & AV_CODEC_FLAG_PASS1) {
+    e.logFile = std::fopen(name.c_str(), "wb");
+    if (!e.logFile) Fail(Format("Cannot write log file %s for pass-1 encoding", name.c_str()));
+  } else {
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) Fail(Format("Cannot read log file %s for pass-2 encoding", name.c_str()));
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) e.statsIn.append(buffer, got);
+    std::fclose(f);
+    c->stats_in = e.statsIn.data();
+  }
+}
+
+void TCustomFFmpeg::OpenEncoders() {
+  for (auto& ost : ost_) {
+    if (!ost->encoding) continue;
+    TEncoder& e = *ost->enc;
+    if (e.opened) continue;
+    const char* kind = MediaKindText(ost->kind);
+    if (!e.codec) {
+      const std::string msg = Format("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
+                                     e.ctx->codec_id, ost->file, ost->index, kind);
+      LogFmt(llError, "%s", msg.c_str());
+      Fail(msg);
+    }
+    int err;
+    {
+      std::lock_guard lock(CodecLock());
+      err = lav::avcodec_open2(e.ctx.get(), e.codec, nullptr);
+    }
+    if (err < 0)
+      Fail(Format(
+          "Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect parameters such "
+          "as bit_rate, rate, width or height",
+          ost->file, ost->index, kind));
+    e.opened = true;
+    lav::avcodec_parameters_from_context(ost->st->codecpar, e.ctx.get());
+    ost->st->time_base = e.ctx->time_base;
+    if (ost->kind == AVMEDIA_TYPE_VIDEO) {
+      ost->st->avg_frame_rate = e.ctx->framerate;
+      ost->st->sample_aspect_ratio = e.ctx->sample_aspect_ratio;
+    }
+    if (ost->kind == AVMEDIA_TYPE_AUDIO) {
+      e.fifo.reset(lav::av_audio_fifo_alloc(e.ctx->sample_fmt, e.ctx->ch_layout.nb_channels, 1024));
+      e.audioFrame = NewFrame();
+      if (!e.fifo || !e.audioFrame) Fail("av_fifo_alloc fail");
+    }
+  }
+}
+
+void TCustomFFmpeg::OpenDecoders() {
+  for (auto& ist : ist_) {
+    if (!ist->decoding) continue;
+    const char* kind = MediaKindText(ist->st->codecpar->codec_type);
+    if (!ist->decoder)
+      Fail(Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)", ist->st->codecpar->codec_id,
+                  ist->file, ist->index, kind));
+    int err;
+    {
+      std::lock_guard lock(CodecLock());
+      err = lav::avcodec_open2(ist->dec.get(), ist->decoder, nullptr);
+    }
+    if (err < 0)
+      Fail(Format("Error while opening decoder for input stream #%d.%d (%s)", ist->file, ist->index, kind));
+    ist->frame = NewFrame();
+    if (!ist->frame)
+      Fail(Format("Error while opening decoder for input stream #%d.%d (%s)", ist->file, ist->index, kind));
+  }
+}
+
+void TCustomFFmpeg::CopyChaptersAndMetadata() {
+  const TOptionState& o = options_.State();
+  for (const TMetaDataMap& m : o.MetaDataMaps) {
+    if (m.OutFile < 0 || m.OutFile >= OutputCount())
+      Fail(Format("Invalid output file index %d map_meta_data(%d,%d)", m.OutFile, m.OutFile, m.InFile));
+    if (m.InFile < 0 || m.InFile >= InputCount())
+      Fail(Format("Invalid input file index %d map_meta_data(%d,%d)", m.InFile, m.OutFile, m.InFile));
+    lav::av_dict_copy(&outputs_[m.OutFile].ctx->metadata, inputs_[m.InFile].ctx->metadata,
+                      AV_DICT_DONT_OVERWRITE);
+  }
+}
+
+void TCustomFFmpeg::WriteHeaders() {
+  for (std::size_t k = 0; k < outputs_.size(); ++k) {
+    TOutputFile& of = outputs_[k];
+    if (of.shared) continue;
+    if (lav::avformat_write_header(of.ctx, nullptr) < 0) {
+      const std::string msg = Format(
+          "Could not write header for output file #%d (incorrect codec parameters ?)", static_cast<int>(k));
+      LogFmt(llError, "%s", msg.c_str());
+      Fail(msg);
+    }
+    of.headerWritten = true;
+  }
+  const TOptionState& o = options_.State();
+  for (std::size_t k = 0; k < outputs_.size(); ++k)
+    if (!outputs_[k].shared)
+      lav::av_dump_format(outputs_[k].ctx, static_cast<int>(k), outputs_[k].ctx->url, 1);
+  if (o.Verbose < 0) return;
+  LogFmt(llVerbose, "Stream mapping:");
+  for (auto& ost : ost_) {
+    const int file = joined_ ? 0 : ost->file;
+    std::string line = Format("  Stream #%d.%d -> #%d.%d (%s)", ost->source->file, ost->source->index, file,
+                              ost->index, MediaKindText(ost->kind));
+    if (ost->sync != ost->source)
+      line += Format(" [sync #%d.%d (%s)]", ost->sync->file, ost->sync->index,
+                     MediaKindText(ost->sync->st->codecpar->codec_type));
+    LogFmt(llVerbose, "%s", line.c_str());
+  }
+}
+
+void TCustomFFmpeg::TranscodeSetup() {
+  const TOptionState& o = options_.State();
+  ist_.clear();
+  ost_.clear();
+  for (int f = 0; f < InputCount(); ++f) {
+    TInputFile& in = inputs_[f];
+    for (int i = 0; i < in.streamCount; ++i) {
+      auto ist = std::make_unique<TInputStream>();
+      ist->file = f;
+      ist->index = i;
+      ist->st = in.ctx->streams[i];
+      ist->dec = std::move(in.decoderContexts[i]);
+      ist->decoder = in.decoders[i];
+      if (o.RateEmu) ist->rateEmuStart = ClockMicroseconds();
+      ist_.push_back(std::move(ist));
+    }
+  }
+  BindStreams();
+  for (auto& ost : ost_) {
+    TInputStream& ist = *ost->source;
+    // A language given by option stays.
+    lav::av_dict_copy(&ost->st->metadata, ist.st->metadata, AV_DICT_DONT_OVERWRITE);
+    ost->st->disposition = ist.st->disposition;
+    if (ost->copy) {
+      SetupCopy(*ost);
+    } else {
+      if (ost->enc && ost->enc->ctx && ost->kind == AVMEDIA_TYPE_VIDEO) {
+        ost->enc->ctx->bits_per_raw_sample = ist.st->codecpar->bits_per_raw_sample;
+        ost->enc->ctx->chroma_sample_location = ist.st->codecpar->chroma_location;
+      }
+      ist.decoding = true;
+      if (ost->kind == AVMEDIA_TYPE_VIDEO) SetupVideoEncoder(*ost);
+      if (ost->kind == AVMEDIA_TYPE_AUDIO) SetupAudioEncoder(*ost);
+    }
+    if (ost->encoding && outputs_[ost->file].part == 0) SetupTwoPass(*ost, static_cast<int>(&ost - &ost_[0]));
+    for (const std::string& name : ost->bsfNames) {
+      const AVBitStreamFilter* filter = lav::av_bsf_get_by_name(name.c_str());
+      AVBSFContext* bsf = nullptr;
+      if (!filter || lav::av_bsf_alloc(filter, &bsf) < 0)
+        Fail(Format("Unknown bitstream filter %s", name.c_str()));
+      ost->bsfs.emplace_back(bsf);
+    }
+  }
+  OpenEncoders();
+  OpenDecoders();
+  for (auto& ost : ost_) {
+    // Bitstream filters see the stream as the encoder or the source gives it.
+    AVRational tb = ost->copy ? ost->source->st->time_base : ost->enc->ctx->time_base;
+    for (auto& bsf : ost->bsfs) {
+      lav::avcodec_parameters_copy(bsf->par_in, ost->st->codecpar);
+      bsf->time_base_in = tb;
+      if (lav::av_bsf_init(bsf.get()) < 0) Fail(Format("Unknown bitstream filter %s", bsf->filter->name));
+      lav::avcodec_parameters_copy(ost->st->codecpar, bsf->par_out);
+      tb = bsf->time_base_out;
+    }
+  }
+  for (auto& ist : ist_) {
+    const AVRational rate = ist->st->avg_frame_rate;
+    ist->pts = (rate.num && ist->dec)
+                   ? -static_cast<std::int64_t>(ist->dec->has_b_frames * AV_TIME_BASE / av_q2d(rate))
+                   : 0;
+    ist->nextPts = AV_NOPTS_VALUE;
+    ist->isStart = true;
+  }
+  CopyChaptersAndMetadata();
+  WriteHeaders();
+}
+
+void TCustomFFmpeg::CloseCodecs() {
+  std::lock_guard lock(CodecLock());
+  for (auto& ost : ost_)
+    if (ost->enc) ost->enc->ctx.reset();
+  for (auto& ist : ist_) ist->dec.reset();
+  for (auto& in : inputs_) in.decoderContexts.clear();
+  for (auto& of : outputs_)
+    for (auto& p : of.streams)
+      if (p.enc) p.enc->ctx.reset();
+}
+
+void TCustomFFmpeg::CloseAll() {
+  CloseCodecs();
+  ost_.clear();
+  ist_.clear();
+  for (auto& of : outputs_) {
+    if (of.shared || !of.ctx) continue;
+    // A run that ended by an error still leaves a file the player can open.
+    if (of.headerWritten && !of.trailerWritten) {
+      lav::av_write_trailer(of.ctx);
+      of.trailerWritten = true;
+    }
+    if (!(of.ctx->oformat->flags & AVFMT_NOFILE) && of.ctx->pb) lav::avio_closep(&of.ctx->pb);
+    of.streams.clear();
+    lav::avformat_free_context(of.ctx);
+    of.ctx = nullptr;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(of.fileName, ec) &&
+        std::filesystem::file_size(of.fileName, ec) == 0 && !ec)
+      std::filesystem::remove(of.fileName, ec);
+  }
+  outputs_.clear();
+  inputs_.clear();
+  joined_ = false;
+  if (vstatsFile_) {
+    std::fclose(vstatsFile_);
+    vstatsFile_ = nullptr;
+  }
+  videoHooks_.Release();
+  hookConverter_.Reset();
+  previewConverter_.Reset();
+  workPicture_.reset();
+}
+
+}  // namespace vm

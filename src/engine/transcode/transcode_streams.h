@@ -1,0 +1,127 @@
+#pragma once
+// The per-file and per-stream records of one task engine: what opening builds and what
+// the run uses.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/options/ffmpeg_options.h"
+#include "engine/transcode/av_holders.h"
+
+namespace vm {
+
+struct TInputFile {
+  TInputContextPtr ctx;
+  std::string fileName;
+  std::int64_t packets = 0;   // packets read in this run
+  std::int64_t tsOffset = 0;  // µs, added to every packet's timestamps
+  std::array<double, kMaxStreams> tsScale{};
+  int streamCount = 0;                            // streams present when the file was opened
+  std::int64_t duration = 0;                      // µs, 0 unknown
+  std::vector<const AVCodec*> decoders;           // per stream: the decoder chosen by name, or null
+  std::vector<TCodecContextPtr> decoderContexts;  // per stream, with the settings given for this input
+  bool eof = false;
+  bool noPacket = false;
+};
+
+struct TInputStream {
+  int file = 0;
+  int index = 0;
+  AVStream* st = nullptr;
+  TCodecContextPtr dec;
+  const AVCodec* decoder = nullptr;  // chosen by name at open, else by codec id
+  bool decoding = false;
+  bool discard = true;
+  bool isStart = true;
+  bool pastRecordingTime = false;
+  bool flushed = false;
+  bool reportedMultiFrames = false;
+  std::int64_t nextPts = 0;  // µs
+  std::int64_t pts = 0;      // µs
+  std::int64_t rateEmuStart = 0;
+  TFramePtr frame;
+};
+
+// The encoder of one output stream; in joined mode the copies of an output share it.
+struct TEncoder {
+  TCodecContextPtr ctx;
+  const AVCodec* codec = nullptr;
+  bool opened = false;
+  bool drained = false;
+  std::int64_t syncOpts = 0;  // next frame or sample position, encoder time base
+  int frameNumber = 0;        // frames (video) or packets (audio) written
+  // video
+  bool cropping = false, padding = false, resizing = false;
+  int topBand = 0, bottomBand = 0, leftBand = 0, rightBand = 0;
+  int padTop = 0, padBottom = 0, padLeft = 0, padRight = 0;
+  int originalWidth = 0, originalHeight = 0, originalFormat = -1;  // source as the set-up saw it
+  TSwsContextPtr scaler;
+  TFramePtr spare;  // encoder-sized picture receiving crop, pad and scale
+  TFilterGraphPtr graph;
+  AVFilterContext* graphIn = nullptr;
+  AVFilterContext* graphOut = nullptr;
+  float lastQuality = 0;  // quantiser of the last encoded frame
+  std::FILE* logFile = nullptr;
+  std::string statsIn;  // pass-2 statistics the encoder reads
+  std::vector<int> qpHistogram;
+  // audio
+  TAudioFifoPtr fifo;
+  TSwrPtr swr;
+  bool resample = false;  // decided at set-up; channel count changes are checked per frame
+  int swrInRate = 0, swrInFormat = -1;
+  AVChannelLayout swrInLayout{};
+  bool compensating = false;
+  TFramePtr audioFrame;
+  ~TEncoder();
+};
+
+struct TOutputStream {
+  int file = 0;
+  int index = 0;
+  AVStream* st = nullptr;
+  TInputStream* source = nullptr;
+  TInputStream* sync = nullptr;
+  AVMediaType kind = AVMEDIA_TYPE_UNKNOWN;
+  bool copy = false;
+  bool encoding = false;
+  bool active = true;
+  std::shared_ptr<TEncoder> enc;  // encoding streams only
+  std::vector<TBsfPtr> bsfs;
+  std::vector<std::string> bsfNames;
+  int maxFrames = INT32_MAX;
+  std::int64_t frames = 0;  // packets written
+  double outTime = 0;       // end of the last written packet, seconds
+  // stream copy
+  bool seenKeyFrame = false;
+  AVRational copyTimeBase{0, 1};
+};
+
+// What an output stream was created with, kept from opening the output to the set-up.
+struct TPendingStream {
+  AVStream* st = nullptr;
+  AVMediaType kind = AVMEDIA_TYPE_UNKNOWN;
+  bool copy = false;
+  std::shared_ptr<TEncoder> enc;
+  std::vector<std::string> bsfNames;
+  std::string language;
+  int maxFrames = INT32_MAX;
+};
+
+struct TOutputFile {
+  AVFormatContext* ctx = nullptr;  // owned by the first listing of it (joined mode lists it per input)
+  bool shared = false;             // a further listing of an earlier output
+  int owner = 0;                   // index of the listing that owns ctx and streams
+  int part = 0;                    // joined mode: the input this listing stands for
+  bool trailerWritten = false;
+  std::string fileName;
+  bool headerWritten = false;
+  std::vector<TPendingStream> streams;  // owning listing only
+};
+
+// Media kind texts used in messages.
+const char* MediaKindText(AVMediaType type);
+
+}  // namespace vm
