@@ -4,7 +4,7 @@
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <mutex>
+#include "platform/platform_slot.h"
 
 namespace vm {
 
@@ -48,19 +48,15 @@ void TLogindPower::ReleaseSleep() {
 }
 
 namespace {
-std::mutex powerLock;  // guards currentPower
-std::shared_ptr<TPower> currentPower;
+TPlatformSlot<TPower, TNullPower> powerSlot;
 }  // namespace
 
 std::shared_ptr<TPower> Power() {
-  std::lock_guard lock(powerLock);
-  if (!currentPower) currentPower = std::make_shared<TNullPower>();
-  return currentPower;
+  return powerSlot.Get();
 }
 
 void SetPower(std::shared_ptr<TPower> power) {
-  std::lock_guard lock(powerLock);
-  currentPower = std::move(power);
+  powerSlot.Set(std::move(power));
 }
 
 }  // namespace vm

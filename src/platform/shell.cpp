@@ -2,7 +2,7 @@
 
 #include <QDesktopServices>
 #include <QRegularExpression>
-#include <mutex>
+#include "platform/platform_slot.h"
 
 namespace vm {
 
@@ -28,19 +28,15 @@ bool TDesktopShell::Open(const std::string& target) {
 }
 
 namespace {
-std::mutex shellLock;  // guards currentShell
-std::shared_ptr<TShell> currentShell;
+TPlatformSlot<TShell, TNullShell> shellSlot;
 }  // namespace
 
 std::shared_ptr<TShell> Shell() {
-  std::lock_guard lock(shellLock);
-  if (!currentShell) currentShell = std::make_shared<TNullShell>();
-  return currentShell;
+  return shellSlot.Get();
 }
 
 void SetShell(std::shared_ptr<TShell> shell) {
-  std::lock_guard lock(shellLock);
-  currentShell = std::move(shell);
+  shellSlot.Set(std::move(shell));
 }
 
 }  // namespace vm

@@ -1,10 +1,9 @@
 #include "platform/sound.h"
 
-#include <mutex>
-
 #include "common/program_dir.h"
 #include "engine/av_entry_points.h"
 #include "engine/ffmpeg_loader.h"
+#include "platform/platform_slot.h"
 
 namespace vm {
 
@@ -58,19 +57,15 @@ void TSdlSound::Stop() {
 }
 
 namespace {
-std::mutex soundLock;  // guards currentSound
-std::shared_ptr<TSoundPlayer> currentSound;
+TPlatformSlot<TSoundPlayer, TNullSound> soundSlot;
 }  // namespace
 
 std::shared_ptr<TSoundPlayer> Sound() {
-  std::lock_guard lock(soundLock);
-  if (!currentSound) currentSound = std::make_shared<TNullSound>();
-  return currentSound;
+  return soundSlot.Get();
 }
 
 void SetSound(std::shared_ptr<TSoundPlayer> sound) {
-  std::lock_guard lock(soundLock);
-  currentSound = std::move(sound);
+  soundSlot.Set(std::move(sound));
 }
 
 }  // namespace vm

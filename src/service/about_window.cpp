@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "platform/shell.h"
+#include "service/brand_art.h"
 #include "service/web_links.h"
 
 namespace vm {
@@ -15,8 +16,7 @@ const QColor TForm_About::kLinkHoverColor(185, 207, 252);
 namespace {
 
 QFont AboutFont(bool underline) {
-  QFont font("Century");
-  font.setPixelSize(13);
+  QFont font = BrandFont(13);
   font.setUnderline(underline);
   return font;
 }
@@ -99,37 +99,14 @@ void TForm_About::Label2Click() {
   Shell()->Open(Label2->text().toStdString());
 }
 
-// The background picture: a dark band with the program's name over a soft gradient.
+// The background picture: the program's name on the blue band, its sign below.
 void TForm_About::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient back(0, 0, 0, height());
-  back.setColorAt(0, QColor(44, 52, 78));
-  back.setColorAt(1, QColor(24, 28, 44));
-  p.fillRect(rect(), back);
-  QLinearGradient band(0, 0, width(), 0);
-  band.setColorAt(0, QColor(96, 120, 190));
-  band.setColorAt(1, QColor(58, 78, 140));
-  p.fillRect(QRect(0, 24, width(), 62), band);
-  QFont title("Century");
-  title.setPixelSize(34);
-  title.setBold(true);
-  p.setFont(title);
+  PaintBrandBackground(p, rect(), QRect(0, 24, width(), 62));
+  p.setFont(BrandFont(34, true));
   p.setPen(QColor(248, 248, 248));
   p.drawText(QRect(0, 24, width(), 62), Qt::AlignCenter, "Vidmoor");
-  // A film strip in the corner, the program's sign.
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(96, 120, 190));
-  p.drawRoundedRect(QRectF(30, 108, 96, 70), 8, 8);
-  p.setBrush(QColor(24, 28, 44));
-  for (int i = 0; i < 5; ++i) {
-    p.drawRect(QRectF(36 + i * 18, 112, 10, 7));
-    p.drawRect(QRectF(36 + i * 18, 167, 10, 7));
-  }
-  p.setBrush(QColor(248, 248, 248));
-  QPolygonF play;
-  play << QPointF(68, 127) << QPointF(92, 143) << QPointF(68, 159);
-  p.drawPolygon(play);
+  PaintFilmSign(p, QRectF(30, 108, 96, 70), QColor(96, 120, 190), QColor(24, 28, 44));
 }
 
 }  // namespace vm

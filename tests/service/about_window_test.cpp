@@ -6,20 +6,14 @@
 #include <QMouseEvent>
 #include <vector>
 
+#include "platform/fake_shell.h"
 #include "platform/shell.h"
 #include "service/service_test_app.h"
 #include "service/web_links.h"
 
 namespace {
 
-class RecordingShell : public vm::TShell {
- public:
-  bool Open(const std::string& target) override {
-    opened.push_back(target);
-    return true;
-  }
-  std::vector<std::string> opened;
-};
+using vmtest::RecordingShell;
 
 TEST(AboutWindow, ShowsTheVersionAndOpensTheLinks) {
   vmtest::WidgetApp();

@@ -6,7 +6,7 @@ namespace vmtest {
 
 inline QApplication* WidgetApp() {
   static int argc = 1;
-  static char name[] = "vm_service_tests";
+  static char name[] = "vm_window_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");

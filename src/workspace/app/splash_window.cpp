@@ -5,6 +5,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "service/brand_art.h"
 #include "service/web_links.h"
 
 namespace vm {
@@ -89,38 +90,12 @@ QPixmap Tlogo_flash::Picture() {
   QPixmap pixmap(480, 270);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient back(0, 0, 0, pixmap.height());
-  back.setColorAt(0, QColor(44, 52, 78));
-  back.setColorAt(1, QColor(24, 28, 44));
-  p.fillRect(pixmap.rect(), back);
-  QLinearGradient band(0, 0, pixmap.width(), 0);
-  band.setColorAt(0, QColor(96, 120, 190));
-  band.setColorAt(1, QColor(58, 78, 140));
-  p.fillRect(QRect(0, 70, pixmap.width(), 96), band);
-
-  // Film frame with a play sign.
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(24, 28, 44));
-  p.drawRoundedRect(QRectF(36, 80, 104, 76), 8, 8);
-  p.setBrush(QColor(96, 120, 190));
-  for (int i = 0; i < 5; ++i) {
-    p.drawRect(QRectF(42 + i * 20, 84, 11, 7));
-    p.drawRect(QRectF(42 + i * 20, 145, 11, 7));
-  }
-  p.setBrush(QColor(248, 248, 248));
-  QPolygonF play;
-  play << QPointF(76, 100) << QPointF(104, 118) << QPointF(76, 136);
-  p.drawPolygon(play);
-
-  QFont title("Century");
-  title.setPixelSize(48);
-  title.setBold(true);
-  p.setFont(title);
+  PaintBrandBackground(p, pixmap.rect(), QRect(0, 70, pixmap.width(), 96));
+  PaintFilmSign(p, QRectF(36, 80, 104, 76), QColor(24, 28, 44), QColor(96, 120, 190));
+  p.setFont(BrandFont(48, true));
   p.setPen(QColor(248, 248, 248));
   p.drawText(QRect(160, 78, 300, 60), Qt::AlignLeft | Qt::AlignVCenter, "Vidmoor");
-  QFont sub("Century");
-  sub.setPixelSize(16);
-  p.setFont(sub);
+  p.setFont(BrandFont(16));
   p.setPen(QColor(220, 228, 248));
   p.drawText(QRect(164, 130, 300, 24), Qt::AlignLeft | Qt::AlignVCenter, "Video Converter");
   p.setPen(QColor(185, 185, 185));

@@ -6,20 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "service/service_test_app.h"
 #include "support/test_paths.h"
 #include "workspace/app/required_files.h"
 
 namespace vmtest {
 
 inline QApplication* AppForWindows() {
-  static int argc = 1;
-  static char name[] = "vm_workspace_app_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return app;
+  return WidgetApp();
 }
 
 // Collects the start-up's warnings instead of showing them.

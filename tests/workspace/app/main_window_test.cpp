@@ -7,20 +7,14 @@
 
 #include "app_test_support.h"
 #include "engine/ffmpeg_loader.h"
+#include "platform/fake_shell.h"
 #include "platform/shell.h"
 #include "service/preferences_window.h"
 #include "workspace/app/program.h"
 
 namespace {
 
-class RecordingShell : public vm::TShell {
- public:
-  bool Open(const std::string& target) override {
-    opened.push_back(target);
-    return true;
-  }
-  std::vector<std::string> opened;
-};
+using vmtest::RecordingShell;
 
 class MainWindowTest : public ::testing::Test {
  protected:
