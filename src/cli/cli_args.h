@@ -1,0 +1,35 @@
+#pragma once
+// The command line of "vidmoor-cli convert": options into one request, with the usage error
+// that a wrong option gives.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vm::cli {
+
+struct TCrop {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;  // kept edges in source pixels
+};
+
+struct TConvertRequest {
+  std::optional<std::string> Profile;  // index or name
+  std::optional<std::string> OutputDir;
+  std::optional<int> Width, Height;
+  std::optional<std::int64_t> VideoBitrate, AudioBitrate;  // bits per second
+  std::optional<double> FrameRate;
+  std::optional<int> SampleRate, Channels, Volume;
+  std::optional<std::string> VideoCodec, AudioCodec, Aspect;
+  std::optional<std::int64_t> Start, End;  // microseconds
+  std::optional<TCrop> Crop;
+  bool Quiet = false;
+  std::vector<std::string> Files;
+};
+
+// False with a message for an unknown option, a missing or malformed value, or no file.
+bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& request, std::string& error);
+
+// "hh:mm:ss.mmm", "mm:ss", or seconds ("90", "1.5") into microseconds.
+bool ParseClipTime(const std::string& text, std::int64_t& microseconds);
+
+}  // namespace vm::cli

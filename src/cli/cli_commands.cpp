@@ -1,0 +1,149 @@
+#include "cli/cli_commands.h"
+
+#include "common/program_dir.h"
+#include "engine/av_entry_points.h"
+#include "engine/ffmpeg_loader.h"
+#include "media/av_probe.h"
+#include "workspace/catalogue/profile_catalogue.h"
+
+namespace vm::cli {
+namespace {
+
+std::string VersionText(unsigned v) {
+  return std::to_string(v >> 16) + "." + std::to_string((v >> 8) & 0xff) + "." + std::to_string(v & 0xff);
+}
+
+const char* CategoryCaption(int category) {
+  static const char* const kCaptions[] = {"Recent", "Common 3GP/3G2", "Phone", "Audio", "User Defined"};
+  return category >= 0 && category <= 4 ? kCaptions[category] : "";
+}
+
+}  // namespace
+
+void PrintUsage(std::FILE* out) {
+  std::fputs(
+      "Usage: vidmoor-cli COMMAND [ARGUMENTS]\n"
+      "\n"
+      "Commands:\n"
+      "  profiles               list the profiles: index, category, extension and name,\n"
+      "                         separated by tabs\n"
+      "  info FILE              show what the probe finds in a media file\n"
+      "  convert [OPTIONS] FILE...\n"
+      "                         convert each file with a profile into the output folder\n"
+      "  check                  load the codec libraries from the program's LibAV folder and\n"
+      "                         show their versions\n"
+      "  --help                 show this text\n"
+      "\n"
+      "Options of convert:\n"
+      "  -p, --profile INDEX|NAME  the profile (see 'profiles'); default: the window's default\n"
+      "                            profile ([ProFiles] Default in Setup.ini), else 0\n"
+      "  -o, --output DIR       output folder, created when missing; default: [Setup] OutputDir\n"
+      "                         in Setup.ini, else the Output folder beside the program\n"
+      "  --size WxH             frame size, e.g. 640x480; the picture keeps its proportions\n"
+      "                         inside black bars unless --aspect is given\n"
+      "  --vb KBPS              video bit rate in kbit/s\n"
+      "  --ab KBPS              audio bit rate in kbit/s (decimals allowed, e.g. 12.2)\n"
+      "  --rate FPS             frame rate, e.g. 25 or 29.97\n"
+      "  --sample-rate HZ       audio sample rate\n"
+      "  --channels N           audio channels\n"
+      "  --vcodec NAME          video encoder (as in the profile lists, e.g. h264, xvid, mpeg4)\n"
+      "  --acodec NAME          audio encoder (e.g. aac, mp3, ac3)\n"
+      "  --aspect TEXT          display aspect such as 4:3 or 16:9: the picture is stretched to\n"
+      "                         the frame; Auto fits it with black bars (the default)\n"
+      "  --volume N             audio volume, 256 keeps the source's volume\n"
+      "  --start TIME           convert from TIME on (hh:mm:ss.mmm or seconds)\n"
+      "  --end TIME             convert up to TIME; with the clip mode of Setup.ini\n"
+      "                         (Accuracy: exact start; Speed: start at the nearest key frame)\n"
+      "  --crop L:T:R:B         keep the picture between the left and right edge x and the top\n"
+      "                         and bottom edge y, in source pixels\n"
+      "  -q, --quiet            no progress output\n"
+      "\n"
+      "A video profile is never applied to a file without video: such a file is reported and\n"
+      "skipped. Outputs are named after the source with \"_(new)\" (or \"_(new_1)\", ...) before\n"
+      "the extension, so no existing file is replaced. Progress goes to standard error (a bar on\n"
+      "a terminal, plain lines otherwise); each finished output's path goes to standard output;\n"
+      "a file that fails is reported with the engine's message and leaves no output behind.\n"
+      "\n"
+      "Exit status: 0 when everything converted, 1 when any file failed or was skipped,\n"
+      "2 for a usage error (an unknown command, option or profile).\n",
+      out);
+}
+
+int CheckCommand(std::FILE* out, std::FILE* err) {
+  std::string error;
+  const std::string folder = ProgramDir() + "LibAV";
+  if (!LoadAVLib(kPlayerLibs, folder, error)) {
+    std::fprintf(err, "%s\n", error.c_str());
+    return kExitFailed;
+  }
+  std::fprintf(out, "Codec libraries in %s:\n", folder.c_str());
+  std::fprintf(out, "  avcodec %s\n", VersionText(lav::avcodec_version()).c_str());
+  std::fprintf(out, "  avformat %s\n", VersionText(lav::avformat_version()).c_str());
+  std::fprintf(out, "  avfilter %s\n", VersionText(lav::avfilter_version()).c_str());
+  std::fprintf(out, "  avutil %s\n", VersionText(lav::avutil_version()).c_str());
+  std::fprintf(out, "  swscale %s\n", VersionText(lav::swscale_version()).c_str());
+  std::fprintf(out, "  swresample %s\n", VersionText(lav::swresample_version()).c_str());
+  std::fprintf(out, "  SDL %s\n", lav::SDL_GetError ? "loaded" : "missing");
+  return kExitOk;
+}
+
+int ProfilesCommand(std::FILE* out, std::FILE* err) {
+  TProfileCatalogue catalogue;
+  if (!catalogue.Load(ProgramDir())) {
+    std::fprintf(err, "vidmoor-cli: %s\n", catalogue.LastError().c_str());
+    return kExitFailed;
+  }
+  for (int i = 0; i < catalogue.Count(); ++i) {
+    const TFormat& p = catalogue.FormatList()[static_cast<std::size_t>(i)];
+    std::fprintf(out, "%d\t%s\t%s\t%s\n", i, CategoryCaption(p.categoryid), p.Extension.c_str(),
+                 p.Name.c_str());
+  }
+  return kExitOk;
+}
+
+int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (args.size() != 1) {
+    std::fprintf(err, "vidmoor-cli: info takes one file\n");
+    return kExitUsage;
+  }
+  std::string error;
+  if (!LoadAVLib(kProbeLibs, ProgramDir() + "LibAV", error)) {
+    std::fprintf(err, "vidmoor-cli: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  TAVProbe probe;
+  if (!probe.Open(args[0])) {
+    std::fprintf(err, "%s: %s\n", args[0].c_str(), probe.LastError().c_str());
+    return kExitFailed;
+  }
+  std::string text = probe.GetInfoText();
+  probe.Close();
+  for (std::size_t at; (at = text.find('\r')) != std::string::npos;) text.erase(at, 1);
+  std::fprintf(out, "%s%s", text.c_str(), !text.empty() && text.back() == '\n' ? "" : "\n");
+  return kExitOk;
+}
+
+int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  if (args.empty()) {
+    PrintUsage(err);
+    return kExitUsage;
+  }
+  const std::string& command = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      PrintUsage(out);
+      return kExitOk;
+    }
+  }
+  if (command == "check") return CheckCommand(out, err);
+  if (command == "profiles") return ProfilesCommand(out, err);
+  if (command == "info") return InfoCommand(rest, out, err);
+  if (command == "convert") return ConvertCommand(rest, out, err);
+  std::fprintf(err, "vidmoor-cli: unknown command '%s'\n", command.c_str());
+  PrintUsage(err);
+  return kExitUsage;
+}
+
+}  // namespace vm::cli

@@ -1,0 +1,13 @@
+#pragma once
+// A list entry for one source file, described by the probe as the window's list does it.
+#include <string>
+
+#include "media/av_probe.h"
+#include "workspace/catalogue/tree_entry.h"
+
+namespace vm::cli {
+
+// False with the probe's message when the file cannot be opened.
+bool DescribeFile(TAVProbe& probe, const std::string& path, int id, TTree& entry, std::string& error);
+
+}  // namespace vm::cli

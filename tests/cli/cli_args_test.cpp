@@ -1,0 +1,106 @@
+// The convert command line: options, values and the usage errors they give.
+#include <gtest/gtest.h>
+
+#include "cli/cli_args.h"
+
+namespace {
+
+using vm::cli::TConvertRequest;
+
+TEST(ConvertArgs, ReadsEveryOption) {
+  TConvertRequest r;
+  std::string error;
+  ASSERT_TRUE(vm::cli::ParseConvertArgs({"-p",
+                                         "MP3 - MPEG Layer-3 Audio",
+                                         "a.avi",
+                                         "--output=/tmp/out",
+                                         "--size",
+                                         "640x360",
+                                         "--vb",
+                                         "800",
+                                         "--ab",
+                                         "12.2",
+                                         "--rate",
+                                         "29.97",
+                                         "--sample-rate",
+                                         "22050",
+                                         "--channels",
+                                         "1",
+                                         "--vcodec",
+                                         "xvid",
+                                         "--acodec",
+                                         "mp3",
+                                         "--aspect",
+                                         "16:9",
+                                         "--volume",
+                                         "512",
+                                         "--start",
+                                         "00:00:01.500",
+                                         "--end",
+                                         "90",
+                                         "--crop",
+                                         "10:20:330:200",
+                                         "-q",
+                                         "--",
+                                         "-b.avi"},
+                                        r, error))
+      << error;
+  EXPECT_EQ(r.Profile, "MP3 - MPEG Layer-3 Audio");
+  EXPECT_EQ(r.OutputDir, "/tmp/out");
+  EXPECT_EQ(r.Width, 640);
+  EXPECT_EQ(r.Height, 360);
+  EXPECT_EQ(r.VideoBitrate, 800000);
+  EXPECT_EQ(r.AudioBitrate, 12200);
+  EXPECT_DOUBLE_EQ(*r.FrameRate, 29.97);
+  EXPECT_EQ(r.SampleRate, 22050);
+  EXPECT_EQ(r.Channels, 1);
+  EXPECT_EQ(r.VideoCodec, "xvid");
+  EXPECT_EQ(r.AudioCodec, "mp3");
+  EXPECT_EQ(r.Aspect, "16:9");
+  EXPECT_EQ(r.Volume, 512);
+  EXPECT_EQ(r.Start, 1'500'000);
+  EXPECT_EQ(r.End, 90'000'000);
+  ASSERT_TRUE(r.Crop);
+  EXPECT_EQ(r.Crop->Left, 10);
+  EXPECT_EQ(r.Crop->Bottom, 200);
+  EXPECT_TRUE(r.Quiet);
+  EXPECT_EQ(r.Files, (std::vector<std::string>{"a.avi", "-b.avi"}));
+}
+
+TEST(ConvertArgs, UsageErrorsSayWhatIsWrong) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--frobnicate", "a.avi"}, "unknown option '--frobnicate'"},
+      {{"a.avi", "--vb"}, "option '--vb' needs a value"},
+      {{"--size", "640", "a.avi"}, "invalid value '640' for option '--size'"},
+      {{"--channels", "two", "a.avi"}, "invalid value 'two' for option '--channels'"},
+      {{"--crop", "10:10:5:20", "a.avi"}, "invalid value '10:10:5:20' for option '--crop'"},
+      {{"--start", "-3", "a.avi"}, "invalid value '-3' for option '--start'"},
+      {{"--start", "20", "--end", "10", "a.avi"}, "--end must come after --start"},
+      {{"-q"}, "no file to convert"},
+  };
+  for (const auto& [args, message] : cases) {
+    TConvertRequest r;
+    std::string error;
+    EXPECT_FALSE(vm::cli::ParseConvertArgs(args, r, error)) << message;
+    EXPECT_EQ(error, message);
+  }
+}
+
+TEST(ConvertArgs, ClipTimesInEitherForm) {
+  const std::vector<std::pair<std::string, std::int64_t>> good = {{"0", 0},
+                                                                  {"1.5", 1'500'000},
+                                                                  {"01:02", 62'000'000},
+                                                                  {"01:00:00.250", 3'600'250'000},
+                                                                  {"00:00:10", 10'000'000}};
+  for (const auto& [text, us] : good) {
+    std::int64_t value = -1;
+    EXPECT_TRUE(vm::cli::ParseClipTime(text, value)) << text;
+    EXPECT_EQ(value, us) << text;
+  }
+  for (const char* bad : {"", "x", "1:2:3:4", "00:75", "1:-5", "5s", "::"}) {
+    std::int64_t value = 0;
+    EXPECT_FALSE(vm::cli::ParseClipTime(bad, value)) << bad;
+  }
+}
+
+}  // namespace

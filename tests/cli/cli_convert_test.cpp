@@ -1,0 +1,230 @@
+// vidmoor-cli's commands run in-process, and the program itself for its exit status.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/cli_commands.h"
+#include "common/main_thread.h"
+#include "support/test_paths.h"
+#include "workspace/catalogue/profile_catalogue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TCliRun {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string ReadBack(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+TCliRun Cli(const std::vector<std::string>& args) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  TCliRun run;
+  run.code = vm::cli::RunCli(args, out, err);
+  run.out = ReadBack(out);
+  run.err = ReadBack(err);
+  return run;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+std::string Clip() {
+  return vmtest::Generate("cli-clip.avi",
+                          "-f lavfi -i testsrc=duration=1:size=320x240:rate=15 -f lavfi -i "
+                          "sine=duration=1:sample_rate=44100 -c:v mpeg4 -c:a mp2");
+}
+
+std::string Tone() {
+  return vmtest::Generate("cli-tone.wav", "-f lavfi -i sine=duration=1:sample_rate=22050");
+}
+
+std::string ProbeValue(const std::string& file, const std::string& entries) {
+  std::string value;
+  vmtest::Run("ffprobe -v error -show_entries " + entries + " -of default=nw=1:nk=1 '" + file + "'", &value);
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+  return value;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { vm::MainThread(); }
+  void SetUp() override {
+    dir_ = vmtest::ScratchDir(std::string("cli_") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  std::string dir_;
+};
+
+TEST_F(CliTest, ProfilesListsTheCatalogueOnePerLine) {
+  vm::TProfileCatalogue catalogue;
+  ASSERT_TRUE(catalogue.Load(vmtest::ProgramDir()));
+  const TCliRun run = Cli({"profiles"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(static_cast<int>(lines.size()), catalogue.Count());
+  const vm::TFormat& first = catalogue.FormatList()[0];
+  EXPECT_EQ(lines[0], "0\tCommon 3GP/3G2\t" + first.Extension + "\t" + first.Name);
+  const vm::TFormat& last = catalogue.FormatList().back();
+  EXPECT_NE(lines.back().find("\t" + last.Extension + "\t" + last.Name), std::string::npos) << lines.back();
+}
+
+TEST_F(CliTest, InfoShowsTheProbesText) {
+  const TCliRun run = Cli({"info", Clip()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("Duration:"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\r'), std::string::npos);
+
+  const TCliRun missing = Cli({"info", dir_ + "nothing.avi"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("nothing.avi"), std::string::npos) << missing.err;
+}
+
+TEST_F(CliTest, ConvertWritesNewFilesWithTheCommandLinesSettings) {
+  const std::vector<std::string> args = {"convert", "-p",         "3GP - MPEG-4 (320x240)",
+                                         "-o",      dir_ + "out", "--size",
+                                         "176x144", "--start",    "0.2",
+                                         "--end",   "0.7",        Clip()};
+  const TCliRun run = Cli(args);
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string first = dir_ + "out/cli-clip_(new).3gp";
+  EXPECT_EQ(run.out, first + "\n");
+  EXPECT_NE(run.err.find("cli-clip.avi: "), std::string::npos) << run.err;  // plain progress lines
+  EXPECT_EQ(ProbeValue(first, "stream=width,height"), "176\n144");
+  const double duration = std::atof(ProbeValue(first, "format=duration").c_str());
+  EXPECT_GT(duration, 0.4);
+  EXPECT_LT(duration, 0.65);
+
+  // The same again never replaces the first output.
+  const TCliRun again = Cli(args);
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.out, dir_ + "out/cli-clip_(new_1).3gp\n");
+}
+
+TEST_F(CliTest, AVideoProfileSkipsFilesWithoutVideo) {
+  const TCliRun run = Cli({"convert", "-q", "-p", "0", "-o", dir_, Tone(), Clip()});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("cli-tone.wav: the file has no video"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, dir_ + "cli-clip_(new).3gp\n");
+  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"cli-clip_(new).3gp"});
+}
+
+TEST_F(CliTest, FailuresAreReportedAndLeaveNoOutput) {
+  const std::string corrupt = dir_ + "corrupt.avi";
+  std::ofstream(corrupt) << std::string(4096, '\x5a');
+  const std::string blocker = dir_ + "a-file";
+  std::ofstream(blocker) << "not a folder";
+  const std::string out = dir_ + "out";
+
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"convert", "-o", out, dir_ + "missing.avi"}, 1, dir_ + "missing.avi: "},
+      {{"convert", "-o", out, corrupt}, 1, corrupt + ": "},
+      {{"convert", "-p", "No Such Profile", "-o", out, Clip()}, 2, "unknown profile 'No Such Profile'"},
+      {{"convert", "-p", "9999", "-o", out, Clip()}, 2, "unknown profile '9999'"},
+      {{"convert", "-o", blocker + "/sub", Clip()},
+       1,
+       "cannot write to the output folder '" + blocker + "/sub'"},
+      {{"convert", "-p", "MP3 - MPEG Layer-3 Audio", "--size", "320x240", "-o", out, Clip()},
+       2,
+       "--size needs a video profile"},
+      {{"convert", "--crop", "0:0:640:480", "-o", out, Clip()}, 1, "lies outside the 320x240 picture"},
+      // MPEG-1 knows no 7 frame/s: the engine's message when the task starts, and no file.
+      {{"convert", "-p", "MPEG-1 - VCD Video (352x288)", "--rate", "7", "-o", out, Clip()},
+       1,
+       "cli-clip.avi: Error while opening encoder"},
+      {{"convert", "--bogus", Clip()}, 2, "unknown option '--bogus'"},
+  };
+  for (const Case& c : cases) {
+    const TCliRun run = Cli(c.args);
+    EXPECT_EQ(run.code, c.code) << c.message << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << c.message;
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{}) << c.message;
+  }
+}
+
+TEST_F(CliTest, TheProgramAnswersWithItsExitStatus) {
+  const std::string program = vmtest::ProgramDir() + "vidmoor-cli";
+  std::string text;
+  EXPECT_EQ(vmtest::Run("'" + program + "' --help", &text), 0);
+  for (const char* topic :
+       {"profiles", "info FILE", "convert", "--profile", "--crop", "--quiet", "Exit status"})
+    EXPECT_NE(text.find(topic), std::string::npos) << topic;
+  EXPECT_EQ(vmtest::Run("'" + program + "' convert --bogus x.avi 2>/dev/null"), 2);
+  EXPECT_EQ(vmtest::Run("'" + program + "' 2>/dev/null"), 2);
+  EXPECT_EQ(vmtest::Run("'" + program + "' info '" + dir_ + "none.avi' 2>/dev/null"), 1);
+}
+
+TEST_F(CliTest, AnInterruptedConversionLeavesNoOutput) {
+  // A slow profile, so the conversion is still running when the first progress line comes.
+  vm::TProfileCatalogue catalogue;
+  ASSERT_TRUE(catalogue.Load(vmtest::ProgramDir()));
+  int slow = -1;
+  for (int i = 0; i < catalogue.Count() && slow < 0; ++i)
+    if (catalogue.FormatList()[static_cast<std::size_t>(i)].Width >= 1920) slow = i;
+  ASSERT_GE(slow, 0);
+  const std::string program = vmtest::ProgramDir() + "vidmoor-cli";
+  const std::string clip = Clip();
+  const std::string index = std::to_string(slow);
+  int errPipe[2];
+  ASSERT_EQ(pipe(errPipe), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(errPipe[1], 2);
+    close(errPipe[0]);
+    execl(program.c_str(), program.c_str(), "convert", "-p", index.c_str(), "-o", dir_.c_str(), clip.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(errPipe[1]);
+  std::FILE* err = fdopen(errPipe[0], "r");
+  std::string text;
+  char line[512];
+  bool interrupted = false;
+  while (std::fgets(line, sizeof line, err)) {
+    text += line;
+    if (!interrupted && std::string(line).find(" %") != std::string::npos) {
+      kill(child, SIGINT);
+      interrupted = true;
+    }
+  }
+  std::fclose(err);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(interrupted) << text;
+  ASSERT_TRUE(WIFEXITED(status)) << text;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+  EXPECT_NE(text.find("stopped; the unfinished output was removed"), std::string::npos) << text;
+  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{});
+}
+
+}  // namespace
