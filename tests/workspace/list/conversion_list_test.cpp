@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -229,6 +230,17 @@ TEST_F(ConversionList, SelectionShowsTheEntrysSettingsOrClearsThem) {
   workspace.ListBusy = true;
   list->SelectNode(video);
   EXPECT_EQ(host.shown, 1);
+}
+
+TEST_F(ConversionList, KeyboardSelectsAllAndRemoves) {
+  list->AddFiles(
+      {QString::fromStdString(listtest::VideoFile()), QString::fromStdString(listtest::AudioFile())});
+  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+  QApplication::sendEvent(list.get(), &selectAll);
+  EXPECT_EQ(list->SelectedNodes().size(), 2u);
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QApplication::sendEvent(list.get(), &del);
+  EXPECT_TRUE(list->Tree().Empty());
 }
 
 TEST_F(ConversionList, PopupMenuFollowsTheNodeUnderTheMouse) {
