@@ -142,6 +142,11 @@ std::vector<TTree*> TConversionList::ProfileTargets() const {
   return entries;
 }
 
+std::string TConversionList::InformationFile() const {
+  const std::vector<TListNode*> nodes = SelectedNodes();
+  return nodes.empty() ? std::string() : PreviewFileOf(*nodes.front());
+}
+
 void TConversionList::SelectNode(TListNode* node) {
   if (!node) {
     selectionModel()->clearSelection();

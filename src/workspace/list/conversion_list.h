@@ -73,6 +73,9 @@ class TConversionList : public QTreeView {
   // The top-level entry of the first selected node (nullptr without a selection).
   TListNode* FirstSelectedEntry() const;
   void SelectNode(TListNode* node);  // that node alone
+  // The file the information window shows: the first selected node's source file (a merged
+  // item's file shows itself); empty without a selection.
+  std::string InformationFile() const;
 
   // Adding: every file in order; a file the probe cannot open is skipped and logged.
   void AddFiles(const QStringList& paths);

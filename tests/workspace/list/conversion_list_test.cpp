@@ -219,6 +219,7 @@ TEST_F(ConversionList, SelectionShowsTheEntrysSettingsOrClearsThem) {
   EXPECT_TRUE(previewTime.startsWith("00:00:03.")) << previewTime.toStdString();
   EXPECT_EQ(workspace.PreviewFile, video->Data.FilePath);
   EXPECT_EQ(host.shown, 1);
+  EXPECT_EQ(list->InformationFile(), video->Data.FilePath);
   list->SelectNode(list->Tree().TopLevel()[1].get());  // no profile yet
   EXPECT_EQ(host.cleared, 1);
   list->SelectAll1Click();  // several nodes: nothing happens
@@ -226,6 +227,7 @@ TEST_F(ConversionList, SelectionShowsTheEntrysSettingsOrClearsThem) {
   list->clearSelection();
   EXPECT_EQ(host.cleared, 2);
   EXPECT_TRUE(workspace.PreviewFile.empty());
+  EXPECT_TRUE(list->InformationFile().empty());
   // Nothing while the list is busy.
   workspace.ListBusy = true;
   list->SelectNode(video);
