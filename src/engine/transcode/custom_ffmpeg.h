@@ -176,7 +176,7 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   TFramePtr filtered_;
 
   // Hooks
-  TTaskRelays* relays_ = nullptr;
+  std::atomic<TTaskRelays*> relays_{nullptr};  // cleared by the owner when it lets go of the task
   int taskIndex_ = 0;
   bool hookOn_ = false;      // the custom hook is connected
   bool progressOn_ = false;  // the progress relay is connected

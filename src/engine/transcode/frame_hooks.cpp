@@ -23,7 +23,8 @@ std::uint8_t TCustomFFmpeg::Flags() const {
 
 AVFrame* TCustomFFmpeg::PreProcess(AVFrame* frame, std::int64_t pts) {
   ++decodedFrames_;
-  const bool hook = hookOn_ && relays_;
+  TTaskRelays* relays = relays_;
+  const bool hook = hookOn_ && relays;
   const bool plugins = !videoHooks_.Empty() && options_.State().VideoHook;
   if (!hook && !plugins) return frame;
   // The decoder may still refer to its picture, so the hooks work on a copy.
@@ -62,7 +63,7 @@ AVFrame* TCustomFFmpeg::PreProcess(AVFrame* frame, std::int64_t pts) {
     info.Update = true;
     info.StopHook = false;
     try {
-      relays_->CustomHookRelay(this, info);
+      relays->CustomHookRelay(this, info);
     } catch (const std::exception& e) {
       LogFmt(llError, "Error occurs OnCustomHook: %s", e.what());
       info.Update = false;
@@ -88,11 +89,12 @@ void TCustomFFmpeg::PreviewStep(const AVFrame* picture, std::int64_t pts) {
   std::uint8_t flags = Flags();
   std::uint8_t cleared = 0;
   const bool due = lastPreview_ == INT64_MIN || pts - lastPreview_ >= 100000 || pts < lastPreview_;
-  if ((flags & kFlagPreviewBitmap) && previewRelayOn_ && relays_) {
+  TTaskRelays* relays = relays_;
+  if ((flags & kFlagPreviewBitmap) && previewRelayOn_ && relays) {
     if (!due) return;
     lastPreview_ = pts;
     if (previewConverter_.FrameToBitmap(*picture)) {
-      relays_->PreviewRelay(this, previewConverter_.Bitmap(), decodedFrames_, pts);
+      relays->PreviewRelay(this, previewConverter_.Bitmap(), decodedFrames_, pts);
     } else {
       LogFmt(llError, "Cannot initialize the toRGB conversion context");
       cleared |= kFlagPreviewBitmap;

@@ -189,6 +189,7 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
     in.streamCount = static_cast<int>(ic->nb_streams);
     if (o.Verbose >= 0) lav::av_dump_format(ic.get(), InputCount(), LibraryFileName(fileName).c_str(), 0);
     in.fileName = fileName;
+    if (ic->pb) in.openSize = lav::avio_size(ic->pb);
     in.ctx = std::move(ic);
     inputs_.push_back(std::move(in));
     options_.ReleaseCodecNames();

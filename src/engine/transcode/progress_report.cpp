@@ -59,7 +59,8 @@ void TCustomFFmpeg::Report(bool last, int fileIndex) {
       LogFmt(llVerbose, "%s", line.c_str());
       countersChanged_ = false;
     }
-    if (progressOn_ && relays_) {
+    TTaskRelays* relays = relays_;
+    if (progressOn_ && relays) {
       TProgressInfo info;
       info.TaskIndex = taskIndex_;
       info.FileIndex = fileIndex;
@@ -70,7 +71,7 @@ void TCustomFFmpeg::Report(bool last, int fileIndex) {
       info.CurrentSize = size;
       info.CurrentDuration = static_cast<std::int64_t>(time * AV_TIME_BASE);
       info.TotalDuration = totalDuration_;
-      relays_->ProgressRelay(this, info);
+      relays->ProgressRelay(this, info);
     } else if (o.Verbose >= 0) {
       LogFmt(llVerbose, "%s", line.c_str());
     }

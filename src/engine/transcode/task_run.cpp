@@ -128,7 +128,7 @@ void TCustomFFmpeg::Run() {
 void TCustomFFmpeg::RaiseEnd() {
   running_ = false;
   ended_ = true;
-  if (relays_) relays_->TerminateRelay(this);
+  if (TTaskRelays* relays = relays_) relays->TerminateRelay(this);
 }
 
 void TCustomFFmpeg::RequestStop() {

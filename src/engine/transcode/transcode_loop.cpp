@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 #include "common/text_format.h"
@@ -214,8 +215,14 @@ bool TCustomFFmpeg::HandleEndOfFile(int file) {
   const TOptionState& o = options_.State();
   TInputFile& in = inputs_[file];
   in.eof = true;
-  // A source that gave nothing at all has vanished or cannot be read.
-  if (in.packets == 0 && !stopRequested_) Fail(OpenErrorText(in.fileName, AVERROR(EIO)));
+  // A source that gave nothing at all, or that went away or shrank while it was read, has
+  // failed; a file that was short from the start converts what it has.
+  if (!stopRequested_) {
+    std::error_code ec;
+    const auto now = in.openSize >= 0 ? std::filesystem::file_size(in.fileName, ec) : 0;
+    if (in.packets == 0 || (in.openSize >= 0 && (ec || static_cast<std::int64_t>(now) < in.openSize)))
+      Fail(OpenErrorText(in.fileName, AVERROR(EIO)));
+  }
   if (o.OptShortest && !joined_) return true;
   if (!joined_) return false;
   for (auto& ist : ist_) {

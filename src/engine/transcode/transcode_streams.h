@@ -16,8 +16,9 @@ namespace vm {
 struct TInputFile {
   TInputContextPtr ctx;
   std::string fileName;
-  std::int64_t packets = 0;   // packets read in this run
-  std::int64_t tsOffset = 0;  // µs, added to every packet's timestamps
+  std::int64_t packets = 0;    // packets read in this run
+  std::int64_t openSize = -1;  // bytes when opened; -1 not a plain file
+  std::int64_t tsOffset = 0;   // µs, added to every packet's timestamps
   std::array<double, kMaxStreams> tsScale{};
   int streamCount = 0;                            // streams present when the file was opened
   std::int64_t duration = 0;                      // µs, 0 unknown

@@ -38,6 +38,8 @@ TCustomTranscoder::~TCustomTranscoder() {
   { std::lock_guard b(previewLock_); }
   { std::lock_guard c(progressLock_); }
   { std::lock_guard d(terminateLock_); }
+  // The owner is going away: no more events, only the tasks' own clean-up.
+  for (int i = 0; i < tasks_.Count(); ++i) tasks_.Get(i)->SetRelays(nullptr);
   tasks_.StopAll(true);
   tasks_.Clear();
   JoinEventThreads(true);
@@ -273,11 +275,14 @@ void TCustomTranscoder::GetOutputOptions(int taskIndex, int outputIndex, TOutput
 
 void TCustomTranscoder::RemoveTask(int taskIndex) {
   RefuseWhileWorking("RemoveTask");
+  tasks_.Get(taskIndex)->SetRelays(nullptr);
   tasks_.Delete(taskIndex);
 }
 
 void TCustomTranscoder::ClearTasks() {
   if (working_ && !allDone_) throw FFmpegException("Cannot ClearTasks while working.");
+  // Tasks removed from the list report nothing more.
+  for (int i = 0; i < tasks_.Count(); ++i) tasks_.Get(i)->SetRelays(nullptr);
   tasks_.StopAll(true);
   tasks_.Clear();
   JoinEventThreads(false);

@@ -77,10 +77,10 @@ std::string TranscodeTest::Clip2s() {
 }
 
 std::string TranscodeTest::JumpClip() {
-  // Frames 0..9 at 1/25 s, then a gap of three periods, in a container that keeps times.
-  return Generate("transcode-jump.mkv",
+  // Frames 0..9 at 1/25 s, then times moved on by three periods, in a container that keeps them.
+  return Generate("transcode-jump3.mkv",
                   "-f lavfi -i testsrc=duration=1:size=160x120:rate=25 "
-                  "-vf \"setpts='if(lt(N,10),N,N+2)/25/TB'\" -c:v mpeg4 -q:v 4 -an");
+                  "-vf \"setpts='if(lt(N,10),N,N+3)/25/TB'\" -c:v mpeg4 -q:v 4 -an");
 }
 
 TRunResult TranscodeTest::Run(vm::TTranscoder& t, int concurrent) {
@@ -97,6 +97,7 @@ TRunResult TranscodeTest::Run(vm::TTranscoder& t, int concurrent) {
     std::lock_guard lock(eventsLock);
     return final;
   });
+  t.OnTerminate = nullptr;  // the handler's state ends here
   return result;
 }
 

@@ -1,0 +1,85 @@
+// vidmoor-bench: converts one file with the engine, for timing against the ffmpeg tool.
+//   vidmoor-bench -i IN [-f FMT] [-vcodec C] [-acodec C] [-s WxH] [-r RATE] [-vb BPS] [-ab BPS]
+//                 [-ar HZ] [-ac N] [-vpre PRESET] [-vn] [-an] OUT
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/program_dir.h"
+#include "engine/ffmpeg_loader.h"
+#include "engine/transcode/transcoder.h"
+
+using namespace vm;
+
+int main(int argc, char** argv) {
+  std::string input;
+  TOutputOptions o;
+  InitOutputOptions(o);
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "-i")
+      input = next();
+    else if (a == "-f")
+      o.FileFormat = next();
+    else if (a == "-vcodec")
+      o.VideoCodec = next();
+    else if (a == "-acodec")
+      o.AudioCodec = next();
+    else if (a == "-s")
+      o.FrameSize = next();
+    else if (a == "-r")
+      o.FrameRate = next();
+    else if (a == "-vb")
+      o.VideoBitrate = std::atoi(next().c_str());
+    else if (a == "-ab")
+      o.AudioBitrate = std::atoi(next().c_str());
+    else if (a == "-ar")
+      o.AudioSampleRate = std::atoi(next().c_str());
+    else if (a == "-ac")
+      o.AudioChannels = std::atoi(next().c_str());
+    else if (a == "-vpre")
+      o.VideoPreset = next();
+    else if (a == "-vn")
+      o.DisableVideo = true;
+    else if (a == "-an")
+      o.DisableAudio = true;
+    else
+      o.FileName = a;
+  }
+  if (input.empty() || o.FileName.empty()) {
+    std::fprintf(stderr, "usage: vidmoor-bench -i IN [options] OUT\n");
+    return 2;
+  }
+  TTranscoder t;
+  if (!t.LoadAVLib(ProgramDir() + "LibAV")) {
+    std::fprintf(stderr, "%s\n", t.LastError().c_str());
+    return 1;
+  }
+  const int task = t.AddTask(input);
+  if (task < 0 || !t.SetOutputFile(task, o.FileName, &o)) {
+    std::fprintf(stderr, "%s\n", t.LastError().c_str());
+    return 1;
+  }
+  t.SetProgressInterval(1000);
+  t.OnProgress = [](TFFBaseComponent*, TProgressInfo* p) {
+    if (p->TotalDuration > 0)
+      std::fprintf(stderr, "\r%3d%%", static_cast<int>(p->CurrentDuration * 100 / p->TotalDuration));
+  };
+  bool failed = false;
+  t.OnTerminate = [&](TFFBaseComponent*, const TTerminateInfo& info) {
+    if (info.Exception) {
+      std::fprintf(stderr, "\n%s\n", info.ExceptionMsg.c_str());
+      failed = true;
+    }
+  };
+  t.StartTask(0);
+  std::fprintf(stderr, "\n");
+  return failed ? 1 : 0;
+}
