@@ -1,0 +1,46 @@
+#!/bin/sh
+# Times the same conversions with vidmoor-bench (our engine) and Debian's ffmpeg tool, given
+# the same explicit settings, alternating, and prints median wall time and peak memory ratios.
+# Usage: bench/run.sh [build folder] [rounds]
+set -eu
+BUILD=${1:-build}
+ROUNDS=${2:-3}
+BENCH="$BUILD/vidmoor-bench"
+[ -x "$BENCH" ] || { echo "no $BENCH; build the vidmoor-bench target first" >&2; exit 1; }
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+SRC="$WORK/source.mp4"
+echo "making a 20 s 1280x720 source..." >&2
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=duration=20:size=1280x720:rate=25 \
+  -f lavfi -i sine=frequency=440:duration=20:sample_rate=48000 -ac 2 \
+  -c:v libx264 -preset veryfast -crf 20 -c:a aac -b:a 160k "$SRC"
+
+# name | our options | ffmpeg options (same settings) | output extension
+JOBS="mpeg4_avi_mp3|-vcodec mpeg4 -acodec libmp3lame -s 640x480 -vb 1000000 -ab 128000 -ar 44100|-c:v mpeg4 -c:a libmp3lame -s 640x480 -b:v 1000000 -b:a 128000 -ar 44100|avi
+h264_mp4_aac|-vcodec libx264 -acodec aac -s 640x360 -vb 800000 -ab 128000|-c:v libx264 -c:a aac -s 640x360 -b:v 800000 -b:a 128000|mp4
+h263_3gp|-vcodec h263 -acodec aac -s 176x144 -vb 200000 -ab 32000 -ar 22050 -ac 1|-c:v h263 -c:a aac -s 176x144 -b:v 200000 -b:a 32000 -ar 22050 -ac 1|3gp
+mp3_audio|-vn -acodec libmp3lame -ab 128000 -ar 44100|-vn -c:a libmp3lame -b:a 128000 -ar 44100|mp3"
+
+measure() {  # prints "seconds kilobytes"
+  /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
+  cat "$WORK/time"
+}
+median() { sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
+
+printf "%-14s %9s %9s %7s %9s %9s %7s\n" job ours_s ffmpeg_s time_x ours_MB ffmpeg_MB mem_x
+echo "$JOBS" | while IFS='|' read -r name ours theirs ext; do
+  : >"$WORK/o_t"; : >"$WORK/o_m"; : >"$WORK/f_t"; : >"$WORK/f_m"
+  i=0
+  while [ $i -lt "$ROUNDS" ]; do
+    # shellcheck disable=SC2086
+    set -- $(measure "$BENCH" -i "$SRC" $ours "$WORK/ours.$ext"); echo "$1" >>"$WORK/o_t"; echo "$2" >>"$WORK/o_m"
+    rm -f "$WORK/ours.$ext"
+    # shellcheck disable=SC2086
+    set -- $(measure ffmpeg -nostdin -y -v error -i "$SRC" $theirs "$WORK/theirs.$ext"); echo "$1" >>"$WORK/f_t"; echo "$2" >>"$WORK/f_m"
+    rm -f "$WORK/theirs.$ext"
+    i=$((i + 1))
+  done
+  ot=$(median <"$WORK/o_t"); ft=$(median <"$WORK/f_t"); om=$(median <"$WORK/o_m"); fm=$(median <"$WORK/f_m")
+  awk -v n="$name" -v ot="$ot" -v ft="$ft" -v om="$om" -v fm="$fm" \
+    'BEGIN{printf "%-14s %9.2f %9.2f %7.2f %9.1f %9.1f %7.2f\n", n, ot, ft, ot/ft, om/1024, fm/1024, om/fm}'
+done
