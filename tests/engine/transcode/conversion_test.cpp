@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 
 #include "support/test_paths.h"
 #include "transcode_fixture.h"
@@ -40,6 +41,10 @@ const CodecCase kCodecCases[] = {
     {"flac_only", "", "flac", "flac", "", "", "", "", "flac", 0, 0},
     {"mp3_only", "", "libmp3lame", "mp3", "", "", "", "", "mp3", 0, 0},
 };
+
+void PrintTo(const CodecCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CodecTable : public TranscodeTest, public ::testing::WithParamInterface<CodecCase> {};
 
