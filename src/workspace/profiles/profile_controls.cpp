@@ -68,8 +68,8 @@ void TProfileControls::AttachBar(TGlimImage* profile_bar, QPixmap strip) {
 }
 
 void TProfileControls::AttachMenu(QMenu* PROMenu) {
-  menu_ = new TProfileMenu(PROMenu, catalogue_, setup_, pictures_);
-  connect(menu_, &TProfileMenu::ProfileClicked, this,
+  menu_ = std::make_unique<TProfileMenu>(PROMenu, catalogue_, setup_, pictures_);
+  connect(menu_.get(), &TProfileMenu::ProfileClicked, this,
           [this](int index, const QString& caption, const QString& group, int menuIndex) {
             PROMENUClick(index, caption, group, menuIndex);
           });

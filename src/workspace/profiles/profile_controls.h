@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QList>
 #include <QPixmap>
+#include <memory>
 #include <string>
 
 #include "service/glim_image.h"
@@ -56,7 +57,7 @@ class TProfileControls : public QObject, public TListSettingsHost {
   // At start-up: builds PROMenu, reads the default profile and paints the bar.
   void ShowDefaultProfile();
 
-  TProfileMenu* Menu() const { return menu_; }
+  TProfileMenu* Menu() const { return menu_.get(); }
   void PaintBar(TBarState state);
   const QPixmap& BarPicture() const { return barPicture_; }
 
@@ -93,7 +94,7 @@ class TProfileControls : public QObject, public TListSettingsHost {
   TGlimImage* bar_ = nullptr;
   QPixmap strip_;
   QPixmap barPicture_;
-  TProfileMenu* menu_ = nullptr;
+  std::unique_ptr<TProfileMenu> menu_;
   TQuickSettingBoxes boxes_;
   QList<QObject*> settingsTargets_;
 };

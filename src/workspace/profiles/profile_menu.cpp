@@ -124,11 +124,20 @@ void TProfileMenuStyle::drawControl(ControlElement element, const QStyleOption* 
 
 TProfileMenu::TProfileMenu(QMenu* menu, const TProfileCatalogue& catalogue, const TSetupIni& setup,
                            std::string pictures)
-    : QObject(menu), menu_(menu), catalogue_(catalogue), setup_(setup), pictures_(std::move(pictures)) {
+    : menu_(menu),
+      style_(std::make_unique<TProfileMenuStyle>(*this)),
+      catalogue_(catalogue),
+      setup_(setup),
+      pictures_(std::move(pictures)) {
   menu_->setObjectName("PROMenu");
-  auto* style = new TProfileMenuStyle(*this);
-  style->setParent(menu_);
-  menu_->setStyle(style);
+  menu_->setStyle(style_.get());
+}
+
+TProfileMenu::~TProfileMenu() {
+  if (!menu_) return;  // the menu and its groups went first
+  menu_->clear();
+  for (QMenu* g : groups_) delete g;
+  menu_->setStyle(nullptr);
 }
 
 QSize TProfileMenu::ProfileItemSize(const std::string& description) {
@@ -181,7 +190,7 @@ void TProfileMenu::MarkLastChosen(QMenu* group) {
 
 void TProfileMenu::Build() {
   menu_->clear();
-  for (QMenu* g : groups_) g->deleteLater();
+  for (QMenu* g : groups_) delete g;
   groups_.clear();
   for (int c = 0; c < kMenuGroupCount; ++c) {
     QMenu* group = menu_->addMenu(kMenuGroupCaptions[c]);

@@ -4,10 +4,12 @@
 // group and the item chosen last are marked, and the last-used group opens by itself when
 // the menu pops up from the profile bar.
 #include <QMenu>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QWidget>
 #include <QWidgetAction>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,12 +73,14 @@ class TProfileMenuStyle : public QProxyStyle {
   TProfileMenu& menu_;
 };
 
-// Fills and runs PROMenu (the main window's menu, or one of its own).
+// Fills and runs PROMenu (the main window's menu). Its owner keeps it; it may go before or
+// after the menu.
 class TProfileMenu : public QObject {
   Q_OBJECT
  public:
   // `pictures`: the folder with ICON*.png and CATEGORY<n>.png (the program's data/).
   TProfileMenu(QMenu* menu, const TProfileCatalogue& catalogue, const TSetupIni& setup, std::string pictures);
+  ~TProfileMenu() override;
 
   QMenu* Menu() const { return menu_; }
   QMenu* Group(int category) const;
@@ -106,7 +110,9 @@ class TProfileMenu : public QObject {
   QAction* AddProfileItem(QMenu* group, char letter, int index);
   void MarkLastChosen(QMenu* group);
 
-  QMenu* menu_;
+  QPointer<QMenu> menu_;
+  // Outlives the groups that use it: the menu's own children go before it is deleted.
+  std::unique_ptr<TProfileMenuStyle> style_;
   const TProfileCatalogue& catalogue_;
   const TSetupIni& setup_;
   std::string pictures_;

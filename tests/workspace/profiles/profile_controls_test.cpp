@@ -20,7 +20,11 @@ QApplication* App() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
+    auto* a = new QApplication(argc, argv);
+    // As in the program: a program-wide style sheet over the menus' own drawing.
+    a->setStyleSheet(
+        "QMenuBar { background: rgb(44, 52, 78); } QTreeView { selection-background-color: blue; }");
+    return a;
   }();
   return app;
 }
