@@ -47,6 +47,10 @@ struct FitCase {
   vm::TPictureFit expected;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) {
+  *os << c.sw << "x" << c.sh << " into " << c.w << "x" << c.h;
+}
+
 class PictureFitTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(PictureFitTest, PictureAndBarsFillTheFrame) {
@@ -126,6 +130,10 @@ TTree Rate(TTree e, std::int64_t sampleRate, std::int64_t audioBitrate = 64000) 
   e.SampleRate = sampleRate;
   e.AudioBitrate = audioBitrate;
   return e;
+}
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class ContainerRuleTest : public ::testing::TestWithParam<RuleCase> {};
