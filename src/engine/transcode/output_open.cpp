@@ -132,10 +132,12 @@ void TCustomFFmpeg::AddVideoStream(TOutputFile& of) {
     if (codec) c->codec_id = codec->id;
     c->thread_count = options_.CodecThreadCount();
     if (tag) c->codec_tag = tag;
+    options_.CopyCodecOptions(mkVideo, c, true);
+    // After the copied settings: a preset's "flags=+..." is relative to the generic context
+    // and would otherwise clear the header flag the container needs.
     if ((o.VideoGlobalHeader & 1) ||
         (o.VideoGlobalHeader == 0 && (of.ctx->oformat->flags & AVFMT_GLOBALHEADER)))
       c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    options_.CopyCodecOptions(mkVideo, c, true);
     AVRational rate = (o.FrameRate.num > 0 && o.FrameRate.den > 0) ? o.FrameRate : AVRational{25, 1};
     if (codec && codec->supported_framerates && !o.ForceFps)
       rate = codec->supported_framerates[lav::av_find_nearest_q_idx(rate, codec->supported_framerates)];
@@ -206,8 +208,8 @@ void TCustomFFmpeg::AddAudioStream(TOutputFile& of) {
     if (codec) c->codec_id = codec->id;
     c->thread_count = options_.CodecThreadCount();
     if (tag) c->codec_tag = tag;
-    if (of.ctx->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     options_.CopyCodecOptions(mkAudio, c, true);
+    if (of.ctx->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (o.AudioQScale > -99999.0f) {
       c->flags |= AV_CODEC_FLAG_QSCALE;
       c->global_quality = static_cast<int>(FF_QP2LAMBDA * o.AudioQScale);
