@@ -14,6 +14,7 @@
 #include "engine/ffmpeg_logger.h"
 #include "engine/options/ffmpeg_options.h"
 #include "engine/picture/picture_converter.h"
+#include "engine/transcode/deinterlacer.h"
 #include "engine/transcode/transcode_records.h"
 #include "engine/transcode/transcode_streams.h"
 #include "engine/transcode/video_hook.h"
@@ -117,6 +118,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   void SetupTwoPass(TOutputStream& ost, int number);
   void OpenEncoders();
   void OpenDecoders();
+  void OpenDecoder(TInputStream& ist);
+  void PrepareSubtitleEncoder(TOutputStream& ost);
   void CopyChaptersAndMetadata();
   void WriteHeaders();
   void CloseCodecs();
@@ -185,6 +188,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   TBitmapConverter hookConverter_;
   TBitmapConverter previewConverter_;
   TFramePtr workPicture_;
+  TDeinterlacer deinterlacer_;
+  bool deinterlaceLogged_ = false;
   std::int64_t lastPreview_ = INT64_MIN;
 
   // Control shared with the owner's thread.

@@ -26,6 +26,15 @@ AVFrame* TCustomFFmpeg::PreProcess(AVFrame* frame, std::int64_t pts) {
   TTaskRelays* relays = relays_;
   const bool hook = hookOn_ && relays;
   const bool plugins = !videoHooks_.Empty() && options_.State().VideoHook;
+  if (options_.State().DoDeinterlace) {
+    if (AVFrame* deinterlaced = deinterlacer_.Apply(frame)) {
+      if (!deinterlaceLogged_) LogFmt(llVerbose, "Deinterlacing with %s", deinterlacer_.FilterText());
+      deinterlaceLogged_ = true;
+      frame = deinterlaced;
+    } else {
+      LogFmt(llError, "Deinterlacing failed.");
+    }
+  }
   if (!hook && !plugins) return frame;
   // The decoder may still refer to its picture, so the hooks work on a copy.
   if (!workPicture_ || workPicture_->width != frame->width || workPicture_->height != frame->height ||

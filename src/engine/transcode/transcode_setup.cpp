@@ -2,6 +2,7 @@
 // closing everything a task opened.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "common/text_format.h"
@@ -211,6 +212,7 @@ void TCustomFFmpeg::OpenEncoders() {
       LogFmt(llError, "%s", msg.c_str());
       Fail(msg);
     }
+    if (ost->kind == AVMEDIA_TYPE_SUBTITLE) PrepareSubtitleEncoder(*ost);
     int err;
     {
       std::lock_guard lock(CodecLock());
@@ -237,23 +239,41 @@ void TCustomFFmpeg::OpenEncoders() {
 }
 
 void TCustomFFmpeg::OpenDecoders() {
-  for (auto& ist : ist_) {
-    if (!ist->decoding) continue;
-    const char* kind = MediaKindText(ist->st->codecpar->codec_type);
-    if (!ist->decoder)
-      Fail(Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)", ist->st->codecpar->codec_id,
-                  ist->file, ist->index, kind));
-    int err;
-    {
-      std::lock_guard lock(CodecLock());
-      err = lav::avcodec_open2(ist->dec.get(), ist->decoder, nullptr);
-    }
-    if (err < 0)
-      Fail(Format("Error while opening decoder for input stream #%d.%d (%s)", ist->file, ist->index, kind));
-    ist->frame = NewFrame();
-    if (!ist->frame)
-      Fail(Format("Error while opening decoder for input stream #%d.%d (%s)", ist->file, ist->index, kind));
+  for (auto& ist : ist_)
+    if (ist->decoding) OpenDecoder(*ist);
+}
+
+void TCustomFFmpeg::OpenDecoder(TInputStream& ist) {
+  if (ist.frame) return;  // opened early for a subtitle encoder
+  const char* kind = MediaKindText(ist.st->codecpar->codec_type);
+  if (!ist.decoder)
+    Fail(Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)", ist.st->codecpar->codec_id,
+                ist.file, ist.index, kind));
+  int err;
+  {
+    std::lock_guard lock(CodecLock());
+    err = lav::avcodec_open2(ist.dec.get(), ist.decoder, nullptr);
   }
+  if (err < 0)
+    Fail(Format("Error while opening decoder for input stream #%d.%d (%s)", ist.file, ist.index, kind));
+  ist.frame = NewFrame();
+  if (!ist.frame)
+    Fail(Format("Error while opening decoder for input stream #%d.%d (%s)", ist.file, ist.index, kind));
+}
+
+// Text subtitle encoders start from the styles the decoder announces, and every subtitle
+// encoder needs a time base; both exist only once the decoder is open.
+void TCustomFFmpeg::PrepareSubtitleEncoder(TOutputStream& ost) {
+  AVCodecContext* c = ost.enc->ctx.get();
+  if (c->time_base.num <= 0 || c->time_base.den <= 0) c->time_base = AVRational{1, AV_TIME_BASE};
+  TInputStream& ist = *ost.source;
+  OpenDecoder(ist);
+  const AVCodecContext* d = ist.dec.get();
+  if (!d->subtitle_header || d->subtitle_header_size <= 0 || c->subtitle_header) return;
+  c->subtitle_header = static_cast<std::uint8_t*>(lav::av_mallocz(d->subtitle_header_size + 1));
+  if (!c->subtitle_header) Fail("Out of memory");
+  std::memcpy(c->subtitle_header, d->subtitle_header, d->subtitle_header_size);
+  c->subtitle_header_size = d->subtitle_header_size;
 }
 
 void TCustomFFmpeg::CopyChaptersAndMetadata() {

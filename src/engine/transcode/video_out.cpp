@@ -247,6 +247,9 @@ void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitl
     pkt->pts = lav::av_rescale_q(base, AVRational{1, AV_TIME_BASE}, ost.st->time_base);
     if (dvb) pkt->pts += 90 * (i == 0 ? start : end);
     pkt->dts = pkt->pts;
+    // Containers that store a display time per subtitle take it from the packet.
+    if (!dvb && end > start)
+      pkt->duration = lav::av_rescale_q(end - start, AVRational{1, 1000}, ost.st->time_base);
     pkt->stream_index = ost.st->index;
     WriteFrame(ost, pkt);
   }

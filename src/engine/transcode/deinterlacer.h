@@ -1,0 +1,32 @@
+#pragma once
+// The "deinterlace" option on today's libraries: each decoded picture goes through a
+// one-filter graph that filters every second line from its neighbours, picture by picture
+// (no look-ahead), so the hooks still see one picture out per picture in.
+#include <cstdint>
+
+#include "engine/transcode/av_holders.h"
+
+namespace vm {
+
+class TDeinterlacer {
+ public:
+  // The deinterlaced picture, owned here until the next call; nullptr when the filter
+  // cannot be built or refuses the picture.
+  AVFrame* Apply(const AVFrame* frame);
+  // The filter that ran (for the log); empty before the first picture.
+  const char* FilterText() const;
+
+ private:
+  bool Build(const AVFrame* frame);
+
+  TFilterGraphPtr graph_;
+  AVFilterContext* source_ = nullptr;
+  AVFilterContext* sink_ = nullptr;
+  int width_ = 0, height_ = 0, format_ = -1;
+  int filterIndex_ = -1;
+  std::int64_t frameCount_ = 0;
+  TFramePtr input_;
+  TFramePtr output_;
+};
+
+}  // namespace vm

@@ -1,0 +1,373 @@
+// The video path's optional stages: pause and resume, video-hook plug-ins, filter graphs,
+// two-pass encoding, deinterlacing, and subtitle streams; pictures read back with ffmpeg.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include "common/main_thread.h"
+#include "engine/ffmpeg_logger.h"
+#include "support/test_paths.h"
+#include "transcode_fixture.h"
+
+using namespace vm;
+using namespace vmtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One picture of a file as 8-bit grey levels, row after row.
+struct TGrey {
+  int width = 0, height = 0;
+  std::string pixels;
+  int At(int x, int y) const { return static_cast<unsigned char>(pixels[y * width + x]); }
+  double Mean(int x0, int y0, int x1, int y1) const {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) sum += At(x, y);
+    return sum / ((x1 - x0) * (y1 - y0));
+  }
+  // Mean difference between neighbouring rows: high for a combed (interlaced) picture.
+  double Combing() const {
+    double sum = 0;
+    for (int y = 0; y + 1 < height; ++y)
+      for (int x = 0; x < width; ++x) sum += std::abs(At(x, y) - At(x, y + 1));
+    return sum / ((height - 1) * width);
+  }
+};
+
+TGrey Picture(const std::string& file, int frame, int width, int height) {
+  TGrey g;
+  Run("ffmpeg -v error -i '" + file + "' -vf 'select=eq(n\\," + std::to_string(frame) +
+          ")' -frames:v 1 -f rawvideo -pix_fmt gray -",
+      &g.pixels);
+  if (static_cast<int>(g.pixels.size()) == width * height) {
+    g.width = width;
+    g.height = height;
+  }
+  return g;
+}
+
+TOutputOptions VideoOnly(const std::string& file, const std::string& codec = "mpeg4") {
+  TOutputOptions o;
+  InitOutputOptions(o);
+  o.FileName = file;
+  o.VideoCodec = codec;
+  o.DisableAudio = true;
+  return o;
+}
+
+// Left half white, right half black.
+std::string HalvesClip() {
+  return Generate("transcode-halves.avi",
+                  "-f lavfi -i color=white:size=320x240:rate=25:duration=1 "
+                  "-vf drawbox=x=160:y=0:w=160:h=240:color=black:t=fill -c:v mpeg4 -q:v 2");
+}
+
+// Even lines white, odd lines black, kept exactly.
+std::string CombedClip() {
+  return Generate("transcode-combed.mkv",
+                  "-f lavfi -i nullsrc=size=320x240:rate=25:duration=1 "
+                  "-vf \"geq=lum='if(mod(Y\\,2)\\,16\\,235)':cb=128:cr=128,format=yuv420p\" -c:v ffv1");
+}
+
+// Collects the log's lines while it lives.
+class TLogLines {
+ public:
+  TLogLines() {
+    previous_ = TFFLogger::Instance().LogLevel();
+    TFFLogger::Instance().SetLogLevel(llError);
+    TFFLogger::Instance().SetOnLog([this](TFFBaseComponent*, std::uint32_t, TLogLevel, const std::string& m) {
+      std::lock_guard lock(linesLock_);
+      lines_ += m + "\n";
+    });
+  }
+  ~TLogLines() {
+    TFFLogger::Instance().SetOnLog(nullptr);
+    TFFLogger::Instance().SetLogLevel(previous_);
+  }
+  std::string Text() {
+    std::lock_guard lock(linesLock_);
+    return lines_;
+  }
+
+ private:
+  TLogLevel previous_;
+  std::mutex linesLock_;  // guards lines_
+  std::string lines_;
+};
+
+}  // namespace
+
+TEST_F(TranscodeTest, PausedThreadedConversionWaitsForResume) {
+  const std::string source = Generate("transcode-clip-20s.avi",
+                                      "-f lavfi -i testsrc=duration=20:size=640x480:rate=25 -f lavfi -i "
+                                      "sine=duration=20:sample_rate=44100 -c:v mpeg4 -q:v 3 -c:a libmp3lame");
+  TTranscoder t;
+  const int task = t.AddTask(source);
+  TOutputOptions o = VideoOnly(Out("paused.avi"));
+  o.CustomHook = true;
+  ASSERT_TRUE(t.SetOutputFile(task, o.FileName, &o)) << t.LastError();
+  std::atomic<int> frames{0};
+  t.OnCustomHook = [&](TFFBaseComponent*, THookInfo* info) {
+    frames = info->FrameNumber;
+    info->Update = false;
+  };
+  std::atomic<bool> ended{false};
+  std::atomic<bool> finished{false};
+  t.OnTerminate = [&](TFFBaseComponent*, const TTerminateInfo& info) {
+    if (info.TaskIndex == 0) finished = info.Finished;
+    if (info.TaskIndex == -1) ended = true;
+  };
+  t.StartTask(1);
+  MainThread().PumpUntil([&] { return frames >= 3; });
+  t.Pause();
+  EXPECT_TRUE(t.Task(0)->Suspended());
+  auto pumpFor = [](int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    MainThread().PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
+  };
+  pumpFor(300);  // the frame in hand is finished
+  const int held = frames;
+  pumpFor(1000);
+  EXPECT_EQ(frames, held);
+  EXPECT_LT(held, 100);
+  EXPECT_FALSE(ended);
+  t.Resume();
+  MainThread().PumpUntil([&] { return ended.load(); });
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(frames, 500);
+  EXPECT_NEAR(ProbeFile(o.FileName).videoFrames, 500, 2);
+}
+
+struct HookCase {
+  const char* name;
+  const char* separator;
+  const char* argument;
+  int luma;
+};
+
+const HookCase kHookCases[] = {
+    {"spaces", " ", "40", 40},
+    {"bars", "|", "200", 200},
+    {"default", "", "", 235},
+};
+
+void PrintTo(const HookCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class VideoHookPlugin : public TranscodeTest, public ::testing::WithParamInterface<HookCase> {};
+
+TEST_P(VideoHookPlugin, ChangesEveryPicture) {
+  const HookCase& c = GetParam();
+  TOutputOptions o = VideoOnly(Out("hooked.avi"));
+  o.ExtOptions = std::string("vhook=") + VM_LUMA_HOOK + c.separator + c.argument;
+  const TRunResult r = Convert(Clip2s(), o);
+  ASSERT_NE(r.Task(0), nullptr);
+  EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
+  for (int frame : {0, 25, 49}) {
+    const TGrey g = Picture(o.FileName, frame, 320, 240);
+    ASSERT_EQ(g.width, 320);
+    // ffmpeg's grey spans the full range; the plug-in wrote video-range luma
+    const double grey = std::clamp((c.luma - 16) * 255.0 / 219.0, 0.0, 255.0);
+    EXPECT_NEAR(g.Mean(0, 0, 320, 240), grey, 4) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, VideoHookPlugin, ::testing::ValuesIn(kHookCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TranscodeTest, VideoHookFailuresNameTheirCause) {
+  const std::string missing = Out("no-such-hook.so");
+  struct {
+    std::string value, logged;
+  } cases[] = {
+      {missing, missing},
+      {VM_HOOK_NO_PROCESS_LIBRARY,
+       std::string("Failed to find Process entrypoint in ") + VM_HOOK_NO_PROCESS_LIBRARY},
+      {std::string(VM_LUMA_HOOK) + " refuse", std::string("Failed to Configure ") + VM_LUMA_HOOK},
+  };
+  for (const auto& c : cases) {
+    TLogLines log;
+    TTranscoder t;
+    const int task = t.AddTask(Clip2s());
+    TOutputOptions o = VideoOnly(Out("refused.avi"));
+    o.ExtOptions = "vhook=" + c.value;
+    EXPECT_FALSE(t.SetOutputFile(task, o.FileName, &o));
+    EXPECT_EQ(t.LastError(), "Failed to add video hook function: " + c.value);
+    EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+  }
+  // Stream copy never decodes, so a hook cannot see the pictures.
+  TTranscoder t;
+  const int task = t.AddTask(Clip2s());
+  TOutputOptions o = VideoOnly(Out("copy.avi"), "copy");
+  o.ExtOptions = std::string("vhook=") + VM_LUMA_HOOK;
+  ASSERT_TRUE(t.SetOutputFile(task, o.FileName, &o)) << t.LastError();
+  const TRunResult r = Run(t);
+  ASSERT_NE(r.Task(0), nullptr);
+  EXPECT_EQ(r.Task(0)->ExceptionMsg, "-vcodec copy and -vhook are incompatible (frames are not decoded)");
+}
+
+struct FilterCase {
+  const char* name;
+  const char* filters;
+  const char* frameSize;
+  bool leftBright;
+};
+
+const FilterCase kFilterCases[] = {
+    {"none", "", "", true},
+    {"hflip", "hflip", "", false},
+    {"negate", "negate", "", false},
+    {"hflip_negate", "hflip,negate", "", true},
+    {"hflip_after_scaling", "hflip", "160x120", false},
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FilterGraph : public TranscodeTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(FilterGraph, ChangesThePictureAsAsked) {
+  const FilterCase& c = GetParam();
+  TOutputOptions o = VideoOnly(Out("filtered.avi"));
+  o.VideoFilters = c.filters;
+  o.FrameSize = c.frameSize;
+  const TRunResult r = Convert(HalvesClip(), o);
+  ASSERT_NE(r.Task(0), nullptr);
+  EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
+  const int w = *c.frameSize ? 160 : 320, h = *c.frameSize ? 120 : 240;
+  EXPECT_NEAR(ProbeFile(o.FileName).videoFrames, 25, 1);
+  const TGrey g = Picture(o.FileName, 12, w, h);
+  ASSERT_EQ(g.width, w);
+  const double left = g.Mean(w / 16, 0, w * 7 / 16, h), right = g.Mean(w * 9 / 16, 0, w * 15 / 16, h);
+  EXPECT_GT(c.leftBright ? left : right, 200);
+  EXPECT_LT(c.leftBright ? right : left, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Graphs, FilterGraph, ::testing::ValuesIn(kFilterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TranscodeTest, TwoPassWritesThenReadsItsLog) {
+  const std::string prefix = Out("stats");
+  TOutputOptions first = VideoOnly(Out("pass1.avi"));
+  first.ExtOptions = "pass=1\npasslogfile=" + prefix + "\nb=300000";
+  TRunResult r = Convert(Clip2s(), first);
+  ASSERT_NE(r.Task(0), nullptr);
+  ASSERT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
+  std::ifstream log(prefix + "-0.log");
+  ASSERT_TRUE(log.good());
+  std::stringstream text;
+  text << log.rdbuf();
+  int frames = 0;
+  for (std::size_t at = text.str().find("in:"); at != std::string::npos; at = text.str().find("in:", at + 1))
+    ++frames;
+  EXPECT_EQ(frames, 50);  // one line of statistics per picture
+
+  TOutputOptions second = VideoOnly(Out("pass2.avi"));
+  second.ExtOptions = "pass=2\npasslogfile=" + prefix + "\nb=300000";
+  r = Convert(Clip2s(), second);
+  ASSERT_NE(r.Task(0), nullptr);
+  EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
+  EXPECT_TRUE(r.Task(0)->Finished);
+  EXPECT_NEAR(ProbeFile(second.FileName).videoFrames, 50, 1);
+
+  const std::string absent = Out("absent");
+  second.ExtOptions = "pass=2\npasslogfile=" + absent;
+  second.FileName = Out("pass2-absent.avi");
+  r = Convert(Clip2s(), second);
+  ASSERT_NE(r.Task(0), nullptr);
+  EXPECT_EQ(r.Task(0)->ExceptionMsg, "Cannot read log file " + absent + "-0.log for pass-2 encoding");
+}
+
+TEST_F(TranscodeTest, DeinterlaceRemovesCombingBeforeTheHook) {
+  for (const bool deinterlace : {false, true}) {
+    TTranscoder t;
+    double hookCombing = -1;
+    t.OnCustomHook = [&](TFFBaseComponent*, THookInfo* info) {
+      info->Update = false;
+      if (info->FrameNumber != 5) return;
+      const TBitmap& b = *info->Bitmap;
+      double sum = 0;
+      for (int y = 0; y + 1 < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+          sum += std::abs(int(b.ScanLine(y)[x * 3 + 1]) - int(b.ScanLine(y + 1)[x * 3 + 1]));
+      hookCombing = sum / ((b.Height() - 1) * b.Width());
+    };
+    TOutputOptions o = VideoOnly(Out(deinterlace ? "deinterlaced.mkv" : "combed.mkv"), "ffv1");
+    o.CustomHook = true;
+    if (deinterlace) o.ExtOptions = "deinterlace=1";
+    const TRunResult r = Convert(CombedClip(), o, &t);
+    ASSERT_NE(r.Task(0), nullptr);
+    EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
+    const TGrey g = Picture(o.FileName, 5, 320, 240);
+    ASSERT_EQ(g.width, 320);
+    if (deinterlace) {
+      EXPECT_LT(g.Combing(), 40);
+      EXPECT_LT(hookCombing, 40);
+    } else {
+      EXPECT_GT(g.Combing(), 150);
+      EXPECT_GT(hookCombing, 150);
+    }
+    EXPECT_NEAR(ProbeFile(o.FileName).videoFrames, 25, 1);
+  }
+}
+
+struct SubtitleCase {
+  const char* name;
+  const char* extension;
+  const char* codec;
+  const char* want;  // ffprobe's codec name of the output's subtitle stream, "" none
+};
+
+const SubtitleCase kSubtitleCases[] = {
+    {"copy_mkv", "mkv", "copy", "subrip"}, {"ass_mkv", "mkv", "ass", "ass"},
+    {"srt_mkv", "mkv", "srt", "subrip"},   {"format_default_mkv", "mkv", "", "ass"},
+    {"none_in_avi", "avi", "", ""},
+};
+
+void PrintTo(const SubtitleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SubtitleStreams : public TranscodeTest, public ::testing::WithParamInterface<SubtitleCase> {};
+
+TEST_P(SubtitleStreams, ConvertWithTheVideo) {
+  const SubtitleCase& c = GetParam();
+  const std::string srt = ScratchDir("transcode-subtitles") + "lines.srt";
+  std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:00,900\nFirst line\n\n2\n00:00:01,000 --> 00:00:01,800\n"
+                        "Second line\n";
+  const std::string source =
+      Generate("transcode-subtitled.mkv", "-f lavfi -i testsrc=duration=2:size=320x240:rate=25 -i '" + srt +
+                                              "' -c:v mpeg4 -q:v 4 -c:s srt");
+  TOutputOptions o = VideoOnly(Out(std::string("subtitled.") + c.extension));
+  o.SubtitleCodec = c.codec;
+  o.DisableSubtitle = false;
+  const TRunResult r = Convert(source, o);
+  ASSERT_NE(r.Task(0), nullptr);
+  EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
+  EXPECT_TRUE(r.Task(0)->Finished);
+  std::string out;
+  vmtest::Run(
+      "ffprobe -v error -select_streams s -show_entries stream=codec_name -of csv=p=0 '" + o.FileName + "'",
+      &out);
+  EXPECT_EQ(out, *c.want ? std::string(c.want) + "\n" : "");
+  if (*c.want) {
+    std::string packets;
+    vmtest::Run(
+        "ffprobe -v error -select_streams s -show_entries packet=pts_time -of csv=p=0 '" + o.FileName + "'",
+        &packets);
+    EXPECT_EQ(packets, "0.200000\n1.000000\n");
+  }
+  EXPECT_NEAR(ProbeFile(o.FileName).videoFrames, 50, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, SubtitleStreams, ::testing::ValuesIn(kSubtitleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
