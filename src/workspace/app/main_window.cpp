@@ -10,11 +10,14 @@
 #include <QShowEvent>
 #include <QStandardItemModel>
 
+#include "editors/info/info_window.h"
 #include "platform/shell.h"
 #include "service/about_window.h"
 #include "service/glim_pictures.h"
 #include "service/preferences_window.h"
+#include "service/progress/convert_window.h"
 #include "service/web_links.h"
+#include "workspace/app/conversion_run.h"
 
 namespace vm {
 
@@ -110,13 +113,22 @@ TForm1::TForm1(TOptions options, QWidget* parent)
   options_.programDir = setup_.ProgramFolder();
   setObjectName("Form1");
   setWindowTitle("Vidmoor");
+  MainProbe = std::make_unique<TAVProbe>();
   BuildMenus();
   BuildControls();
   HoldPendingCommands();
+  stopEngine_ = [this] { StopEngine(); };
   FormCreate();
 }
 
 TForm1::~TForm1() {
+  // No engine event may reach the parts that go now.
+  try {
+    StopEngine();
+  } catch (...) {
+  }
+  run_.reset();
+  profileControls_.reset();
   FormDestroy();
 }
 
@@ -244,20 +256,9 @@ void TForm1::BuildControls() {
     b->setEnabled(false);
 
   // Conversion list, right; MAIN_LOGO covers it while it is empty.
-  Tree1 = new QTreeView(client);
+  Tree1 = new TConversionList(workspace_, *MainProbe, client);
   Tree1->setObjectName("Tree1");
   Tree1->setGeometry(299, 23, 490, 300);
-  auto* columns = new QStandardItemModel(0, 6, Tree1);
-  columns->setHorizontalHeaderLabels(
-      {"File Name", "Duration", "Size", "Profile", "Estimated Size", "States"});
-  Tree1->setModel(columns);
-  Tree1->setColumnWidth(0, 180);
-  Tree1->setColumnWidth(1, 60);
-  Tree1->setColumnWidth(2, 60);
-  Tree1->setColumnWidth(4, 86);
-  Tree1->header()->setSectionsMovable(true);
-  Tree1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  Tree1->setAcceptDrops(true);
   MAIN_LOGO = new QFrame(client);
   MAIN_LOGO->setObjectName("MAIN_LOGO");
   MAIN_LOGO->setGeometry(299, 23, 490, 300);
@@ -375,11 +376,79 @@ void TForm1::FormCreate() {
   workspace_.TaskEntryIDs.clear();
   workspace_.MergeGroups.clear();
   workspace_.MergeGroupIDs.clear();
-  if (auto* rows = qobject_cast<QStandardItemModel*>(Tree1->model())) rows->removeRows(0, rows->rowCount());
-  if (!LoadProfileCatalogue(options_.programDir, options_.loadCatalogue, messages)) {
+  Tree1->Tree().Clear();
+  Tree1->Repaint();
+  HostList();
+  const auto loadCatalogue = [this](const std::string&) {
+    return catalogue_.Load(options_.programDir) && catalogue_.Count() > 0;
+  };
+  if (!LoadProfileCatalogue(options_.programDir, loadCatalogue, messages)) {
     terminate_ = true;
     return;
   }
+  workspace_.LastBuiltinProfile = catalogue_.LastBuiltinProfile();
+  HostProfiles();
+  run_ = std::make_unique<TConversionRun>(*this);
+}
+
+// Tree1 takes over the list's commands and keeps them enabled by its rules.
+void TForm1::HostList() {
+  Tree1->SetLogMemo(mmoLog);
+  Tree1->SetOpenDialog(OpenDialog1);
+  TListCommandTargets targets;
+  targets.HasEntries = {Action("Clear1"), Action("SelectAll1"), Action("CheckAll1"), Action("UncheckAll1")};
+  targets.HasSelection = {GlimButton_remove, Action("Remove1"), Action("AddProfile1"),
+                          Action("Information1")};
+  targets.Run = {GlimButton_RUN, Action("StartConversion1")};
+  targets.AddButtons = {GlimButton_add, GlimButton_ADD1};
+  Tree1->SetCommandTargets(targets);
+  for (QAction* a : {Action("AddFiles1"), Action("AddFolder1")}) a->setEnabled(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{GlimButton_add, GlimButton_ADD1}) w->setEnabled(true);
+  const auto on = [this](const char* name, auto handler) {
+    connect(Action(name), &QAction::triggered, Tree1, handler);
+  };
+  on("AddFiles1", [this] { Tree1->GlimButton_addClick(); });
+  on("AddFolder1", [this] { Tree1->AddFolder1Click(); });
+  on("Remove1", [this] { Tree1->GlimButton_removeClick(); });
+  on("Clear1", [this] { Tree1->Clear1Click(); });
+  on("SelectAll1", [this] { Tree1->SelectAll1Click(); });
+  on("CheckAll1", [this] { Tree1->CheckAll1Click(); });
+  on("UncheckAll1", [this] { Tree1->UncheckAll1Click(); });
+  connect(GlimButton_add, &TGlimButton::clicked, Tree1, [this] { Tree1->GlimButton_addClick(); });
+  connect(GlimButton_ADD1, &TGlimButton::clicked, Tree1, [this] { Tree1->GlimButton_addClick(); });
+  connect(GlimButton_remove, &TGlimButton::clicked, Tree1, [this] { Tree1->GlimButton_removeClick(); });
+  connect(Tree1, &TConversionList::ListEmptyChanged, this,
+          [this](bool empty) { MAIN_LOGO->setVisible(empty); });
+  connect(Tree1, &TConversionList::InformationRequested, this, [this] { Information1Click(); });
+  Tree1->Tree1AfterPaint();
+}
+
+// The profile menu, the bar and the quick-setting boxes over the loaded catalogue.
+void TForm1::HostProfiles() {
+  profileControls_ = std::make_unique<TProfileControls>(workspace_, catalogue_, *Tree1, setup_,
+                                                        options_.programDir + "data/");
+  profileControls_->AttachBar(profile_bar, profile_bak);
+  profileControls_->AttachMenu(PROMenu);
+  TQuickSettingBoxes boxes;
+  boxes.Video_size = Video_size;
+  boxes.video_quality = video_quality;
+  boxes.audio_quality = audio_quality;
+  profileControls_->AttachBoxes(boxes);
+  profileControls_->SetSettingsTargets({Action("ProfileSettings1")});
+  Tree1->SetSettingsHost(profileControls_.get());
+  profileControls_->ShowDefaultProfile();
+  connect(Action("AddProfile1"), &QAction::triggered, this, [this] { profileControls_->AddProfile1Click(); });
+  connect(Button_profile, &QPushButton::clicked, this,
+          [this] { profileControls_->Button_profileClick(Button_profile); });
+}
+
+void TForm1::StopEngine() {
+  Transcoder.OnCustomHook = nullptr;
+  Transcoder.OnProgress = nullptr;
+  Transcoder.OnTerminate = nullptr;
+  Transcoder.OnPreviewBitmap = nullptr;
+  if (Transcoder.Working()) Transcoder.Stop(true);
+  if (MainProbe) MainProbe->Close();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -467,9 +536,14 @@ void TForm1::SetAbout(TForm_About* about) {
   about_ = about;
 }
 
-void TForm1::SetInformationWindow(QDialog* info) {
+void TForm1::SetInformationWindow(TForm_info* info) {
   information_ = info;
-  if (QAction* a = Action("Information1")) a->setEnabled(info != nullptr);
+  if (information_) information_->SetSourceProvider([this] { return Tree1->InformationFile(); });
+  Tree1->Tree1AfterPaint();
+}
+
+void TForm1::SetProgressWindow(TForm_Convert* progress) {
+  if (run_) run_->SetProgressWindow(progress);
 }
 
 void TForm1::Information1Click() {

@@ -21,16 +21,24 @@
 #include <memory>
 #include <string>
 
+#include "engine/transcode/transcoder.h"
+#include "media/av_probe.h"
 #include "service/glim_button.h"
 #include "service/glim_image.h"
 #include "service/setup_ini.h"
 #include "workspace/app/required_files.h"
 #include "workspace/app/workspace_state.h"
+#include "workspace/catalogue/profile_catalogue.h"
+#include "workspace/list/conversion_list.h"
+#include "workspace/profiles/profile_controls.h"
 
 namespace vm {
 
 class TForm_Preferences;
 class TForm_About;
+class TForm_info;
+class TForm_Convert;
+class TConversionRun;
 
 // Warnings in a message box (the program's own; tests give their own sink).
 class TMessageBoxSink : public TMessageSink {
@@ -43,7 +51,6 @@ class TForm1 : public QMainWindow {
  public:
   struct TOptions {
     std::string programDir;            // with a trailing '/'
-    TCatalogueLoader loadCatalogue;    // empty: format.dat only has to be readable
     TMessageSink* messages = nullptr;  // empty: message boxes
   };
 
@@ -57,11 +64,15 @@ class TForm1 : public QMainWindow {
   void SetPreferences(TForm_Preferences* preferences);
   void SetAbout(TForm_About* about);
   // File, "Information" shows this window modally (the list's "Information" too).
-  void SetInformationWindow(QDialog* info);
+  void SetInformationWindow(TForm_info* info);
+  // The progress window: the conversion run starts from the run button once it is here.
+  void SetProgressWindow(TForm_Convert* progress);
+  TConversionRun* Run() const { return run_.get(); }
   // Runs when the window is shown: the automatic update check.
   void SetAutoUpdateCheck(std::function<void()> check) { autoUpdateCheck_ = std::move(check); }
-  // FormClose's work on the player and the engine, given by the parts that own them:
-  // mute the player; detach the engine's handlers, stop it and wait, free the probe.
+  // FormClose's work on the player and the engine: mute the player; detach the engine's
+  // handlers, stop it and wait, close the probe. The engine's part is this window's own
+  // unless replaced.
   void SetCloseHandlers(std::function<void()> mutePlayer, std::function<void()> stopEngine);
 
   // −1: no run since start-up or closing; 1: a run goes on; 0: the run ended.
@@ -69,6 +80,11 @@ class TForm1 : public QMainWindow {
   void SetConversionState(int state) { conversionState_ = state; }
 
   TWorkspaceState& Workspace() { return workspace_; }
+  TProfileCatalogue& Catalogue() { return catalogue_; }
+  TProfileControls* ProfileControls() const { return profileControls_.get(); }
+  TForm_Preferences* Preferences() const { return preferences_; }
+  TTranscoder Transcoder;
+  std::unique_ptr<TAVProbe> MainProbe;
   const TSetupIni& Setup() const { return setup_; }
   const std::string& ProgramFolder() const { return options_.programDir; }
 
@@ -96,7 +112,7 @@ class TForm1 : public QMainWindow {
   void PreferencesAfterDoneChanged(int index);
 
   // Controls, named as their object names (the later parts fill them).
-  QTreeView* Tree1 = nullptr;  // the conversion list takes this place
+  TConversionList* Tree1 = nullptr;
   QFrame* MAIN_LOGO = nullptr;
   TGlimButton* GlimButton_add = nullptr;   // on MAIN_LOGO
   TGlimButton* GlimButton_ADD1 = nullptr;  // under the list
@@ -149,6 +165,9 @@ class TForm1 : public QMainWindow {
   QMenu* Help1 = nullptr;
   QActionGroup* AfterDoneGroup = nullptr;
 
+  // A warning through the window's message sink.
+  void Say(const std::string& text);
+
   // A menu item by its object name (nullptr when there is none).
   QAction* Action(const char* name) const;
 
@@ -160,8 +179,10 @@ class TForm1 : public QMainWindow {
   void BuildMenus();
   void BuildControls();
   void HoldPendingCommands();
+  void HostList();
+  void HostProfiles();
+  void StopEngine();
   QAction* AddAction(QMenu* menu, const char* name, const char* caption);
-  void Say(const std::string& text);
 
   TOptions options_;
   TSetupIni setup_;
@@ -171,7 +192,10 @@ class TForm1 : public QMainWindow {
   bool terminate_ = false;
   TForm_Preferences* preferences_ = nullptr;
   TForm_About* about_ = nullptr;
-  QDialog* information_ = nullptr;
+  TForm_info* information_ = nullptr;
+  TProfileCatalogue catalogue_;
+  std::unique_ptr<TProfileControls> profileControls_;
+  std::unique_ptr<TConversionRun> run_;
   std::function<void()> autoUpdateCheck_;
   std::function<void()> mutePlayer_;
   std::function<void()> stopEngine_;

@@ -5,12 +5,14 @@
 #include <QTimer>
 
 #include "common/program_dir.h"
+#include "editors/info/info_window.h"
 #include "platform/power.h"
 #include "platform/shell.h"
 #include "platform/single_instance.h"
 #include "platform/sound.h"
 #include "service/about_window.h"
 #include "service/preferences_window.h"
+#include "service/progress/convert_window.h"
 #include "workspace/app/app_style.h"
 #include "workspace/app/qt_main_thread.h"
 #include "workspace/app/splash_window.h"
@@ -27,10 +29,13 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
   windows->CreationOrder.push_back("TForm1");
   if (windows->Form1->TerminateRequested()) return windows;
   TForm1* main = windows->Form1.get();
-  // The progress, profile settings, effect, merge, save-profile and clip windows come here.
+  windows->Form_Convert = new TForm_Convert(main->Transcoder, main);
+  windows->CreationOrder.push_back("TForm_Convert");
+  // The profile settings, effect, merge, save-profile and clip windows come here.
   windows->Form_Preferences = new TForm_Preferences(TSetupIni(programDir), main);
   windows->CreationOrder.push_back("TForm_Preferences");
-  // The file information window comes here.
+  windows->Form_info = new TForm_info(*main->MainProbe, main);
+  windows->CreationOrder.push_back("TForm_info");
   windows->logo_flash = std::make_unique<Tlogo_flash>();
   windows->CreationOrder.push_back("Tlogo_flash");
   windows->Form_About = new TForm_About(main);
@@ -38,6 +43,8 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
   // The crop and update windows come here.
   main->SetPreferences(windows->Form_Preferences);
   main->SetAbout(windows->Form_About);
+  main->SetInformationWindow(windows->Form_info);
+  main->SetProgressWindow(windows->Form_Convert);
   return windows;
 }
 
@@ -71,7 +78,7 @@ int RunVidmoor(int argc, char** argv) {
 
   int exitCode = 1;
   {
-    std::unique_ptr<TAppWindows> windows = CreateAppWindows({ProgramDir(), {}, nullptr});
+    std::unique_ptr<TAppWindows> windows = CreateAppWindows({ProgramDir(), nullptr});
     if (!windows->Form1->TerminateRequested()) {
       TForm1* main = windows->Form1.get();
       QObject::connect(&instance, &TSingleInstance::RaiseRequested, main, [main] { main->BringToFront(); });

@@ -11,13 +11,17 @@ namespace vm {
 
 class TForm_Preferences;
 class TForm_About;
+class TForm_Convert;
+class TForm_info;
 class Tlogo_flash;
 
 // Every window of the program, created once in a fixed order and kept to the end.
 // The main window is the parent of the dialogs, so they go with it.
 struct TAppWindows {
   std::unique_ptr<TForm1> Form1;
+  TForm_Convert* Form_Convert = nullptr;
   TForm_Preferences* Form_Preferences = nullptr;
+  TForm_info* Form_info = nullptr;
   std::unique_ptr<Tlogo_flash> logo_flash;  // freed once it has been shown
   TForm_About* Form_About = nullptr;
   std::vector<std::string> CreationOrder;  // class names as created

@@ -23,11 +23,13 @@ class RecordingSink : public vm::TMessageSink {
   std::vector<std::string> warnings;
 };
 
-// A program folder of our own: LibAV/ linked to the build's, a format.dat, as asked.
+// A program folder of our own: LibAV/ linked to the build's, the build's format.dat, as
+// asked, and its data/ always.
 inline std::string MakeProgramFolder(const std::string& name, bool withLibAV, bool withFormat) {
   const std::string dir = ScratchDir(name);
   if (withLibAV) std::filesystem::create_directory_symlink(LibAVDir(), dir + "LibAV");
-  if (withFormat) std::ofstream(dir + "format.dat") << "profile catalogue\n";
+  if (withFormat) std::filesystem::copy_file(ProgramDir() + "format.dat", dir + "format.dat");
+  std::filesystem::create_directory_symlink(ProgramDir() + "data", dir + "data");
   return dir;
 }
 

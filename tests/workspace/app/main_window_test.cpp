@@ -27,11 +27,11 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, WindowsAreCreatedOnceInTheirOrder) {
   const std::string dir = vmtest::MakeProgramFolder("app-windows", true, true);
-  auto windows = vm::CreateAppWindows({dir, {}, &sink_});
+  auto windows = vm::CreateAppWindows({dir, &sink_});
   EXPECT_TRUE(sink_.warnings.empty());
   EXPECT_FALSE(windows->Form1->TerminateRequested());
-  EXPECT_EQ(windows->CreationOrder,
-            (std::vector<std::string>{"TForm1", "TForm_Preferences", "Tlogo_flash", "TForm_About"}));
+  EXPECT_EQ(windows->CreationOrder, (std::vector<std::string>{"TForm1", "TForm_Convert", "TForm_Preferences",
+                                                              "TForm_info", "Tlogo_flash", "TForm_About"}));
   EXPECT_FALSE(windows->Form1->isVisible());
   EXPECT_EQ(windows->Form_Preferences->parent(), windows->Form1.get());
   // FormCreate: the output folder from Setup.ini's default, the list empty and covered.
@@ -46,7 +46,7 @@ TEST_F(MainWindowTest, WindowsAreCreatedOnceInTheirOrder) {
 
 TEST_F(MainWindowTest, MissingLibrariesEndTheStartWithOneMessage) {
   const std::string dir = vmtest::MakeProgramFolder("app-no-libav", false, true);
-  auto windows = vm::CreateAppWindows({dir, {}, &sink_});
+  auto windows = vm::CreateAppWindows({dir, &sink_});
   EXPECT_TRUE(windows->Form1->TerminateRequested());
   EXPECT_EQ(sink_.warnings, std::vector<std::string>{"Can not find required files, please reinstall!"});
   EXPECT_EQ(windows->CreationOrder, std::vector<std::string>{"TForm1"});
@@ -56,14 +56,14 @@ TEST_F(MainWindowTest, MissingLibrariesEndTheStartWithOneMessage) {
 
 TEST_F(MainWindowTest, MissingCatalogueEndsTheStartWithOneMessage) {
   const std::string dir = vmtest::MakeProgramFolder("app-no-format", true, false);
-  auto windows = vm::CreateAppWindows({dir, {}, &sink_});
+  auto windows = vm::CreateAppWindows({dir, &sink_});
   EXPECT_TRUE(windows->Form1->TerminateRequested());
   EXPECT_EQ(sink_.warnings.size(), 1u);
 }
 
 TEST_F(MainWindowTest, AfterDoneMenuAndPreferencesStayInStep) {
   const std::string dir = vmtest::MakeProgramFolder("app-after-done", true, true);
-  auto windows = vm::CreateAppWindows({dir, {}, &sink_});
+  auto windows = vm::CreateAppWindows({dir, &sink_});
   vm::TForm1& main = *windows->Form1;
   main.Action("AfterDone1")->trigger();  // "Exit"
   EXPECT_EQ(windows->Form_Preferences->AfterDone(), 1);
@@ -78,7 +78,7 @@ TEST_F(MainWindowTest, HelpMenuOpensHelpPageLinksAndMail) {
   const std::string dir = vmtest::MakeProgramFolder("app-help", true, true);
   auto shell = std::make_shared<RecordingShell>();
   vm::SetShell(shell);
-  auto windows = vm::CreateAppWindows({dir, {}, &sink_});
+  auto windows = vm::CreateAppWindows({dir, &sink_});
   for (const char* name : {"Help2", "HomePage1", "ProductPage1", "Email1"})
     windows->Form1->Action(name)->trigger();
   ASSERT_EQ(shell->opened.size(), 4u);
@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, HelpMenuOpensHelpPageLinksAndMail) {
 
 TEST_F(MainWindowTest, ClosingStopsTheEngineOnlyAfterARunStarted) {
   const std::string dir = vmtest::MakeProgramFolder("app-close", true, true);
-  auto windows = vm::CreateAppWindows({dir, {}, &sink_});
+  auto windows = vm::CreateAppWindows({dir, &sink_});
   vm::TForm1& main = *windows->Form1;
   int muted = 0, stopped = 0;
   main.SetCloseHandlers(

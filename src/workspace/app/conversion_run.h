@@ -1,0 +1,79 @@
+#pragma once
+// The conversion run of the main window: the run button, the engine's four events, the
+// progress window's host, the tray icon and its menu, and the after-done actions.
+#include <QIcon>
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <string>
+
+#include "service/progress/convert_window.h"
+#include "workspace/jobs/job_queue.h"
+
+namespace vm {
+
+class TForm1;
+struct TTree;
+class TListNode;
+
+class TConversionRun : public QObject, public TConvertHost, public TJobMessages {
+  Q_OBJECT
+ public:
+  explicit TConversionRun(TForm1& form);
+  ~TConversionRun() override;
+
+  void SetProgressWindow(TForm_Convert* progress);
+  TForm_Convert* Progress() const { return progress_; }
+  const TJobLists& Lists() const { return lists_; }
+
+  // How the progress window is shown and waited for (tests drive it); default: modal.
+  std::function<void(TForm_Convert&)> ShowProgress;
+  // The failed-task warning; default: a message box with the program's title.
+  std::function<void(const std::string&)> FailureMessage;
+  // Effects on one frame of an entry, on the worker thread; none until the effect editor exists.
+  std::function<void(const TTree& entry, TBitmap& frame)> ApplyEffects;
+
+  // Handlers.
+  void GlimButton_RUNClick();
+  void TranscoderProgress(const TProgressInfo& info);
+  void TranscoderPreviewBitmap(const TPreviewInfo& info);
+  void TranscoderCustomHook(THookInfo& info);  // worker thread
+  // Any thread: handed to the main thread in the order the events came.
+  void TranscoderTerminate(const TTerminateInfo& info);
+  void Terminated(const TTerminateInfo& info);  // main thread
+  void OpenWindow1Click();
+  void Pause1Click();
+  void Exit2Click();
+  void TrayIcon1Activated(QSystemTrayIcon::ActivationReason reason);
+
+  int TrayPictureIndex() const { return trayPicture_; }
+  QString TrayHint() const { return trayHint_; }
+  static QIcon TrayPicture(int index);  // 0 (empty) .. 10 (full)
+
+  // TConvertHost
+  void SetConversionState(int state) override;
+  void EnableMainWindow(bool on) override;
+  bool InTray() const override { return inTray_; }
+  void SetMergePass(bool on) override;
+  void SetPauseItem(bool enabled, const QString& caption) override;
+  void GoToTray() override;
+  void DeleteMergeFiles() override;
+
+  // TJobMessages: the "Error ID=01" box.
+  void Warning(const std::string& text) override;
+
+ private:
+  TListNode* FindNode(const std::string& id) const;
+  void SetTray(int picture, const QString& hint);
+  void AfterDone();
+  void Finish();
+
+  TForm1& form_;
+  TForm_Convert* progress_ = nullptr;
+  TJobLists lists_;
+  bool inTray_ = false;
+  int trayPicture_ = 0;
+  QString trayHint_;
+};
+
+}  // namespace vm
