@@ -186,6 +186,10 @@ void TCustomFFmpeg::SetupTwoPass(TOutputStream& ost, int number) {
   std::string name =
       Format("%s-%d.log", o.PassLogFileName.empty() ? "ffmpeg2pass" : o.PassLogFileName.c_str(), number);
   if (name.size() > 1023) name.resize(1023);
+  // libx264 keeps its statistics in a file of its own (by default in the current folder);
+  // it gets the same name, so both passes meet at the log file the options name.
+  if (e.codec && std::strcmp(e.codec->name, "libx264") == 0 && c->priv_data)
+    lav::av_opt_set(c->priv_data, "stats", name.c_str(), 0);
   if (c->flags & AV_CODEC_FLAG_PASS1) {
     e.logFile = std::fopen(name.c_str(), "wb");
     if (!e.logFile) Fail(Format("Cannot write log file %s for pass-1 encoding", name.c_str()));

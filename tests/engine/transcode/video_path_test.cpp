@@ -255,9 +255,25 @@ TEST_P(FilterGraph, ChangesThePictureAsAsked) {
 INSTANTIATE_TEST_SUITE_P(Graphs, FilterGraph, ::testing::ValuesIn(kFilterCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TranscodeTest, TwoPassWritesThenReadsItsLog) {
+struct TwoPassCase {
+  const char* name;
+  const char* codec;
+  const char* extension;
+};
+
+const TwoPassCase kTwoPassCases[] = {{"mpeg4", "mpeg4", "avi"}, {"libx264", "libx264", "mp4"}};
+
+void PrintTo(const TwoPassCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TwoPass : public TranscodeTest, public ::testing::WithParamInterface<TwoPassCase> {};
+
+TEST_P(TwoPass, FirstPassWritesTheLogSecondReadsIt) {
+  const TwoPassCase& c = GetParam();
   const std::string prefix = Out("stats");
-  TOutputOptions first = VideoOnly(Out("pass1.avi"));
+  const std::string ext = std::string(".") + c.extension;
+  TOutputOptions first = VideoOnly(Out("pass1" + ext), c.codec);
   first.ExtOptions = "pass=1\npasslogfile=" + prefix + "\nb=300000";
   TRunResult r = Convert(Clip2s(), first);
   ASSERT_NE(r.Task(0), nullptr);
@@ -271,7 +287,7 @@ TEST_F(TranscodeTest, TwoPassWritesThenReadsItsLog) {
     ++frames;
   EXPECT_EQ(frames, 50);  // one line of statistics per picture
 
-  TOutputOptions second = VideoOnly(Out("pass2.avi"));
+  TOutputOptions second = VideoOnly(Out("pass2" + ext), c.codec);
   second.ExtOptions = "pass=2\npasslogfile=" + prefix + "\nb=300000";
   r = Convert(Clip2s(), second);
   ASSERT_NE(r.Task(0), nullptr);
@@ -281,11 +297,14 @@ TEST_F(TranscodeTest, TwoPassWritesThenReadsItsLog) {
 
   const std::string absent = Out("absent");
   second.ExtOptions = "pass=2\npasslogfile=" + absent;
-  second.FileName = Out("pass2-absent.avi");
+  second.FileName = Out("pass2-absent" + ext);
   r = Convert(Clip2s(), second);
   ASSERT_NE(r.Task(0), nullptr);
   EXPECT_EQ(r.Task(0)->ExceptionMsg, "Cannot read log file " + absent + "-0.log for pass-2 encoding");
 }
+
+INSTANTIATE_TEST_SUITE_P(Codecs, TwoPass, ::testing::ValuesIn(kTwoPassCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TranscodeTest, DeinterlaceRemovesCombingBeforeTheHook) {
   for (const bool deinterlace : {false, true}) {
