@@ -1,0 +1,257 @@
+// Converting from the window: real runs of short generated clips through the run button,
+// the progress window and the engine's events.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+
+#include "app_test_support.h"
+#include "media/av_probe.h"
+#include "platform/fake_shell.h"
+#include "platform/power.h"
+#include "platform/shell.h"
+#include "service/preferences_window.h"
+#include "service/progress/convert_window.h"
+#include "workspace/app/conversion_run.h"
+#include "workspace/app/program.h"
+#include "workspace/app/qt_main_thread.h"
+#include "workspace/run/run_texts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingPower : public vm::TPower {
+ public:
+  bool PowerOff() override { return ++powerOffs, true; }
+  bool Reboot() override { return ++reboots, true; }
+  bool InhibitSleep(const std::string&) override { return inhibited = true; }
+  void ReleaseSleep() override { inhibited = false; }
+  bool SleepInhibited() const override { return inhibited; }
+  int powerOffs = 0, reboots = 0;
+  bool inhibited = false;
+};
+
+std::string Clip(const std::string& name) {
+  return vmtest::Generate(name,
+                          "-f lavfi -i testsrc=duration=1:size=160x120:rate=25 -f lavfi -i "
+                          "sine=frequency=440:duration=1:sample_rate=44100 -c:v mpeg4 -c:a mp2 -shortest");
+}
+
+std::string Tone() {
+  return vmtest::Generate("run-tone.wav",
+                          "-f lavfi -i sine=frequency=440:duration=1:sample_rate=8000 -c:a pcm_s16le");
+}
+
+// Runs the event loop until `done` holds (checked as events arrive), then returns.
+void RunUntil(const std::function<bool()>& done) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(20);
+  loop.exec();
+}
+
+class ConversionRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vmtest::AppForWindows();
+    vm::SetMainThread(std::make_shared<vm::TQtMainThread>());
+    vm::SetShell(shell);
+    vm::SetPower(power);
+    dir = vmtest::MakeProgramFolder(
+        "run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()), true, true);
+    windows = vm::CreateAppWindows({dir, &sink});
+    ASSERT_FALSE(windows->Form1->TerminateRequested());
+    main = windows->Form1.get();
+    run = main->Run();
+    ASSERT_NE(run, nullptr);
+    windows->Form_Preferences->SetSoundOn(false);
+    run->FailureMessage = [this](const std::string& text) { failures.push_back(text); };
+  }
+  void TearDown() override {
+    windows.reset();
+    vm::SetPower(nullptr);
+    vm::SetShell(nullptr);
+    vm::SetMainThread(nullptr);
+  }
+
+  vm::TTree& Entry(int row) { return main->Tree1->Tree().TopLevel()[static_cast<std::size_t>(row)]->Data; }
+  vm::TForm_Convert& Progress() { return *windows->Form_Convert; }
+  // Shows the progress window and waits until the run reads "Finish"; then closes it as the
+  // "Finish" button does.
+  void FinishWhenDone() {
+    run->ShowProgress = [this](vm::TForm_Convert& p) {
+      QEventLoop closed;
+      QObject::connect(&p, &QDialog::finished, &closed, &QEventLoop::quit);
+      p.show();
+      RunUntil([&] {
+        if (p.Button_SP->text() == "Pause") sleepDuringRun = sleepDuringRun || power->inhibited;
+        return p.Button_SP->text() == "Finish" || !p.isVisible();
+      });
+      if (p.isVisible()) p.Button_SPClick();
+    };
+  }
+
+  std::string dir;
+  vmtest::RecordingSink sink;
+  std::shared_ptr<vmtest::RecordingShell> shell = std::make_shared<vmtest::RecordingShell>();
+  std::shared_ptr<RecordingPower> power = std::make_shared<RecordingPower>();
+  std::unique_ptr<vm::TAppWindows> windows;
+  vm::TForm1* main = nullptr;
+  vm::TConversionRun* run = nullptr;
+  std::vector<std::string> failures;
+  bool sleepDuringRun = false;
+};
+
+TEST_F(ConversionRunTest, OnlyCheckedReadyEntriesConvertAndEndDone) {
+  main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi")), QString::fromStdString(Clip("run-b.avi")),
+                         QString::fromStdString(Tone())});
+  ASSERT_EQ(main->Tree1->Tree().TopLevelCount(), 3);
+  EXPECT_EQ(Entry(0).State, "Ready");
+  Entry(1).State = "Done";
+  EXPECT_EQ(Entry(2).ProfileName, "---");  // audio under a video default profile
+  FinishWhenDone();
+  std::string caption;
+  run->ShowProgress = [this, inner = run->ShowProgress, &caption](vm::TForm_Convert& p) {
+    inner(p);
+    caption = p.Label1->text().toStdString();
+  };
+  run->GlimButton_RUNClick();
+
+  ASSERT_EQ(main->Transcoder.TaskCount(), 1);
+  vm::TOutputOptions output;
+  main->Transcoder.GetOutputOptions(0, 0, output);
+  EXPECT_EQ(caption, vm::ShortenCaption("Current Clip [1/1]: " + output.FileName));
+  EXPECT_EQ(output.FileName.rfind(dir + "Output/", 0), 0u) << output.FileName;
+  EXPECT_EQ(Entry(0).State, "Done");
+  EXPECT_EQ(Entry(2).State, "---");
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(main->ConversionState(), 0);
+  EXPECT_EQ(run->TrayPictureIndex(), 10);
+  EXPECT_EQ(run->TrayHint(), "100 % Processed");
+  EXPECT_TRUE(sleepDuringRun);
+  EXPECT_FALSE(power->inhibited);
+  EXPECT_FALSE(Progress().isVisible());
+  EXPECT_TRUE(shell->opened.empty());
+  vm::TAVProbe probe;
+  ASSERT_TRUE(probe.Open(output.FileName)) << output.FileName;
+  probe.Close();
+}
+
+TEST_F(ConversionRunTest, ProgressMovesBothBarsAndTheTray) {
+  main->Tree1->AddFiles(
+      {QString::fromStdString(Clip("run-a.avi")), QString::fromStdString(Clip("run-b.avi"))});
+  struct Case {
+    std::int64_t current, total;
+    int gauge, overall, tray;
+  };
+  std::vector<std::string> states;
+  run->ShowProgress = [&](vm::TForm_Convert& p) {
+    main->SetConversionState(1);  // as starting would, without converting
+    vm::TProgressInfo info;
+    info.TaskIndex = 1;
+    info.CurrentDuration = 500000;
+    info.TotalDuration = 1000000;
+    run->TranscoderProgress(info);
+    EXPECT_EQ(p.Gauge->value(), 50);
+    EXPECT_EQ(p.Main_Gauge->value(), 75);
+    EXPECT_EQ(vm::TForm_Convert::GaugeText(p.Main_Gauge), "75 %");
+    EXPECT_EQ(run->TrayPictureIndex(), 7);
+    states.push_back(Entry(1).State);
+    info.TotalDuration = -1;  // unknown: the bars stay
+    info.CurrentDuration = 900000;
+    run->TranscoderProgress(info);
+    EXPECT_EQ(p.Main_Gauge->value(), 75);
+    EXPECT_EQ(run->TrayPictureIndex(), 7);
+    main->SetConversionState(0);  // ended: events change nothing
+    info.TotalDuration = 1000000;
+    run->TranscoderProgress(info);
+    EXPECT_EQ(p.Main_Gauge->value(), 75);
+  };
+  run->GlimButton_RUNClick();
+  EXPECT_EQ(main->Transcoder.TaskCount(), 2);
+  EXPECT_EQ(states, std::vector<std::string>{"Converting"});
+  EXPECT_EQ(Entry(1).State, "Ready");  // back once the progress window has gone
+}
+
+TEST_F(ConversionRunTest, FailedTaskWarnsOnceAndTheOtherConverts) {
+  const std::string gone = dir + "gone.avi";
+  fs::copy_file(Clip("run-a.avi"), gone);
+  main->Tree1->AddFiles({QString::fromStdString(gone), QString::fromStdString(Clip("run-b.avi"))});
+  FinishWhenDone();
+  run->ShowProgress = [this, gone, inner = run->ShowProgress](vm::TForm_Convert& p) {
+    fs::remove(gone);  // queued, then gone before it converts
+    inner(p);
+  };
+  run->GlimButton_RUNClick();
+  EXPECT_TRUE(sink.warnings.empty());
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0],
+            "Current file can not be conversion! Please modify its profile settings.\n"
+            "Tip: If your video does not contain sound, so the video can not be conversion.");
+  EXPECT_EQ(Entry(0).State, "Ready");
+  EXPECT_EQ(Entry(1).State, "Done");
+  EXPECT_EQ(Progress().Button_SP->text(), "Finish");
+}
+
+TEST_F(ConversionRunTest, StoppingFromTheProgressWindowLeavesEntriesReady) {
+  main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi"))});
+  int asked = 0;
+  Progress().SetStopQuestion([&] { return ++asked, asked > 1; });  // first Cancel, then OK
+  run->ShowProgress = [&](vm::TForm_Convert& p) {
+    p.show();
+    RunUntil([&] { return p.Button_SP->text() != "Start"; });
+    p.Button_SPClick();  // pause
+    EXPECT_EQ(p.Button_SP->text(), "Resume");
+    EXPECT_FALSE(p.CloseWindow());  // declined: stays open and paused, "Background" off
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_FALSE(p.Button2->isEnabled());
+    EXPECT_TRUE(p.CloseWindow());
+  };
+  run->GlimButton_RUNClick();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(main->ConversionState(), 0);
+  EXPECT_FALSE(main->Workspace().MergePass);
+  EXPECT_FALSE(Progress().isVisible());
+  EXPECT_NE(Entry(0).State, "Done");
+  EXPECT_EQ(Entry(0).State, "Ready");
+  EXPECT_FALSE(power->inhibited);
+}
+
+TEST_F(ConversionRunTest, ExitAndOpenFolderAfterDone) {
+  windows->Form_Preferences->SetAfterDone(3);
+  main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi"))});
+  bool closedByRun = false;
+  run->ShowProgress = [&](vm::TForm_Convert& p) {
+    QEventLoop closed;
+    QObject::connect(&p, &QDialog::finished, &closed, &QEventLoop::quit);
+    p.show();
+    closed.exec();  // the after-done action closes it
+    closedByRun = true;
+  };
+  run->GlimButton_RUNClick();
+  EXPECT_TRUE(closedByRun);
+  EXPECT_EQ(shell->opened, std::vector<std::string>{main->video_name1->text().toStdString()});
+  EXPECT_TRUE(main->Timer_close->isActive());
+  EXPECT_EQ(main->Timer_close->interval(), 1000);
+  EXPECT_EQ(power->reboots + power->powerOffs, 0);
+}
+
+TEST_F(ConversionRunTest, RestartAndShutDownGoThroughThePowerLayer) {
+  for (int choice : {4, 5}) {
+    windows->Form_Preferences->SetAfterDone(choice);
+    main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi"))});
+    FinishWhenDone();
+    run->GlimButton_RUNClick();
+  }
+  EXPECT_EQ(power->reboots, 1);
+  EXPECT_EQ(power->powerOffs, 1);
+  EXPECT_FALSE(main->Timer_close->isActive());
+}
+
+}  // namespace
