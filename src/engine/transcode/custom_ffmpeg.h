@@ -131,6 +131,7 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   bool HandleEndOfFile(int file);
   void ProcessPacket(TInputStream& ist, AVPacket* pkt);
   void HandleDecodedFrame(TInputStream& ist, AVFrame* frame);
+  void FilteredOut(TOutputStream& ost, TInputStream& ist);
   void CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* pkt);
   void DrainEncoders(TInputStream& ist);
   void RaiseEnd();

@@ -37,10 +37,13 @@ void TCustomFFmpeg::BuildFilterGraph(TOutputStream& ost) {
     if (!e.graph) throw FFmpegException("Error opening filters!");
     AVFilterGraph* graph = e.graph.get();
     const AVRational sar = par->sample_aspect_ratio.num ? par->sample_aspect_ratio : AVRational{1, 1};
-    e.graphIn =
-        AddFilter(graph, "buffer", "src",
-                  Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", par->width,
-                         par->height, par->format, in->time_base.num, in->time_base.den, sar.num, sar.den));
+    std::string args =
+        Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", par->width, par->height,
+               par->format, in->time_base.num, in->time_base.den, sar.num, sar.den);
+    // Filters that make pictures of their own (padding, rate changes) step by the frame rate.
+    const AVRational rate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) args += Format(":frame_rate=%d/%d", rate.num, rate.den);
+    e.graphIn = AddFilter(graph, "buffer", "src", args);
     e.graphOut = AddFilter(graph, "buffersink", "out", "");
     const int format = c->pix_fmt;
     if (lav::av_opt_set_bin(e.graphOut, "pix_fmts", reinterpret_cast<const std::uint8_t*>(&format),

@@ -337,18 +337,30 @@ void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
       VideoOut(*ost, ist, frame);
       continue;
     }
+    // The graph runs on the stream's clock as this loop sees it (decoder guesses included).
+    frame->pts = lav::av_rescale_q(ist.pts, kMicroseconds, ist.st->time_base);
     if (lav::av_buffersrc_add_frame_flags(e.graphIn, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
       Fail("Error while filtering");
-    for (;;) {
-      const int err = lav::av_buffersink_get_frame(e.graphOut, filtered_.get());
-      if (err < 0) break;
-      struct TUnrefFrame {
-        AVFrame* f;
-        ~TUnrefFrame() { lav::av_frame_unref(f); }
-      } unref{filtered_.get()};
-      if (filtered_->sample_aspect_ratio.num) e.ctx->sample_aspect_ratio = filtered_->sample_aspect_ratio;
-      VideoOut(*ost, ist, filtered_.get());
-    }
+    FilteredOut(*ost, ist);
+  }
+}
+
+void TCustomFFmpeg::FilteredOut(TOutputStream& ost, TInputStream& ist) {
+  TEncoder& e = *ost.enc;
+  for (;;) {
+    const int err = lav::av_buffersink_get_frame(e.graphOut, filtered_.get());
+    if (err < 0) break;
+    struct TUnrefFrame {
+      AVFrame* f;
+      ~TUnrefFrame() { lav::av_frame_unref(f); }
+    } unref{filtered_.get()};
+    if (filtered_->sample_aspect_ratio.num) e.ctx->sample_aspect_ratio = filtered_->sample_aspect_ratio;
+    // Filters may retime pictures (frame rate, speed, padding): the encoder follows the
+    // time each picture leaves the graph with.
+    if (filtered_->pts != AV_NOPTS_VALUE)
+      ist.pts =
+          lav::av_rescale_q(filtered_->pts, lav::av_buffersink_get_time_base(e.graphOut), kMicroseconds);
+    VideoOut(ost, ist, filtered_.get());
   }
 }
 
@@ -383,6 +395,10 @@ void TCustomFFmpeg::DrainEncoders(TInputStream& ist) {
       FlushAudio(*ost);
     } else if (ost->kind == AVMEDIA_TYPE_VIDEO) {
       e.drained = true;
+      // Filters that hold pictures back (frame-rate changes, look-ahead deinterlacers,
+      // padding at the end) give them up only when told the input has ended.
+      if (e.graph && !stopRequested_ && lav::av_buffersrc_add_frame_flags(e.graphIn, nullptr, 0) >= 0)
+        FilteredOut(*ost, ist);
       if (lav::avcodec_send_frame(e.ctx.get(), nullptr) < 0) Fail("Video encoding failed");
       ReceivePackets(*ost, "Video encoding failed");
     }

@@ -219,14 +219,21 @@ struct FilterCase {
   const char* filters;
   const char* frameSize;
   bool leftBright;
+  int frames;
 };
 
 const FilterCase kFilterCases[] = {
-    {"none", "", "", true},
-    {"hflip", "hflip", "", false},
-    {"negate", "negate", "", false},
-    {"hflip_negate", "hflip,negate", "", true},
-    {"hflip_after_scaling", "hflip", "160x120", false},
+    {"none", "", "", true, 25},
+    {"hflip", "hflip", "", false, 25},
+    {"negate", "negate", "", false, 25},
+    {"hflip_negate", "hflip,negate", "", true, 25},
+    {"hflip_after_scaling", "hflip", "160x120", false, 25},
+    // pictures the graph holds until the end of the input
+    {"yadif", "yadif", "", true, 25},
+    {"padded_end", "tpad=stop=10", "", true, 35},
+    // times doubled: each picture after the second is written twice, the constant-rate
+    // sync trailing by one period as it always has
+    {"half_speed", "setpts=2*PTS", "", true, 48},
 };
 
 void PrintTo(const FilterCase& c, std::ostream* os) {
@@ -244,7 +251,7 @@ TEST_P(FilterGraph, ChangesThePictureAsAsked) {
   ASSERT_NE(r.Task(0), nullptr);
   EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
   const int w = *c.frameSize ? 160 : 320, h = *c.frameSize ? 120 : 240;
-  EXPECT_NEAR(ProbeFile(o.FileName).videoFrames, 25, 1);
+  EXPECT_EQ(ProbeFile(o.FileName).videoFrames, c.frames);
   const TGrey g = Picture(o.FileName, 12, w, h);
   ASSERT_EQ(g.width, w);
   const double left = g.Mean(w / 16, 0, w * 7 / 16, h), right = g.Mean(w * 9 / 16, 0, w * 15 / 16, h);
