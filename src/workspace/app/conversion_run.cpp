@@ -143,6 +143,7 @@ void TConversionRun::GlimButton_RUNClick() {
     if (!ok) return;
   }
   form_.GlimButton_RUN->setEnabled(false);
+  previewer_.reset();
   for (QProgressBar* bar : {progress_->Gauge, progress_->Main_Gauge}) {
     bar->setRange(0, 100);
     bar->setValue(0);
@@ -219,6 +220,12 @@ void TConversionRun::TranscoderPreviewBitmap(const TPreviewInfo& info) {
   if (form_.ConversionState() == 0 || !progress_ || !info.Bitmap) return;
   try {
     progress_->Image_preview->DrawPicture(*info.Bitmap);
+    if (form_.Transcoder.Preview()) {
+      if (!previewer_) previewer_ = std::make_unique<TPreviewer>();
+      // The user closed the floating window: no preview for the rest of this conversion.
+      if (!previewer_->ShowPicture(*info.Bitmap, info.FrameNumber, info.PTS))
+        form_.Transcoder.SetPreview(false);
+    }
   } catch (...) {
   }
 }
