@@ -255,3 +255,51 @@ TEST_F(ConversionRunTest, RestartAndShutDownGoThroughThePowerLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConversionRunTest, TrayPausesResumesAndExitsTheProgram) {
+  main->show();
+  main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi"))});
+  int asked = 0;
+  Progress().SetStopQuestion([&] { return ++asked, true; });
+  QAction* pause = main->TrayPopupMenu2->findChild<QAction*>("Pause1");
+  ASSERT_NE(pause, nullptr);
+  run->ShowProgress = [&](vm::TForm_Convert& p) {
+    QEventLoop closed;
+    QObject::connect(&p, &QDialog::finished, &closed, &QEventLoop::quit);
+    p.show();
+    RunUntil([&] { return p.Button_SP->text() != "Start"; });
+    EXPECT_TRUE(pause->isEnabled());
+    p.Button2Click();  // "Background"
+    EXPECT_TRUE(run->InTray());
+    EXPECT_FALSE(main->isVisible());
+    run->Pause1Click();
+    EXPECT_EQ(pause->text(), "Resume");
+    EXPECT_EQ(p.Button_SP->text(), "Resume");
+    EXPECT_FALSE(p.Timer1->isActive());
+    run->Pause1Click();
+    EXPECT_EQ(pause->text(), "Pause");
+    EXPECT_EQ(p.Button_SP->text(), "Pause");
+    EXPECT_TRUE(p.Timer1->isActive());
+    run->Exit2Click();  // asks, stops and closes the progress window
+  };
+  run->GlimButton_RUNClick();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(Progress().isVisible());
+  // The program sat in the tray: the main window closed after the run.
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_EQ(main->ConversionState(), -1);
+}
+
+TEST_F(ConversionRunTest, MissingOldFilmOverlayStopsBeforeTheRun) {
+  main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi"))});
+  fs::remove(dir + "data");  // the link to the program's data folder
+  bool shown = false;
+  run->ShowProgress = [&](vm::TForm_Convert&) { shown = true; };
+  run->GlimButton_RUNClick();
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(sink.warnings, std::vector<std::string>{"Can not find required files, please reinstall!"});
+}
+
+}  // namespace
