@@ -8,6 +8,7 @@
 #include "common/text_format.h"
 #include "engine/ffmpeg_loader.h"
 #include "engine/ffmpeg_logger.h"
+#include "engine/transcode/chapters.h"
 #include "engine/transcode/custom_ffmpeg.h"
 
 namespace vm {
@@ -289,6 +290,11 @@ void TCustomFFmpeg::CopyChaptersAndMetadata() {
       Fail(Format("Invalid input file index %d map_meta_data(%d,%d)", m.InFile, m.OutFile, m.InFile));
     lav::av_dict_copy(&outputs_[m.OutFile].ctx->metadata, inputs_[m.InFile].ctx->metadata,
                       AV_DICT_DONT_OVERWRITE);
+  }
+  for (TOutputFile& of : outputs_) {
+    if (of.shared) continue;
+    for (const TInputFile& in : inputs_)
+      if (!CopyChapters(*in.ctx, *of.ctx, o.StartTime, in.tsOffset, o.RecordingTime)) Fail("Out of memory");
   }
 }
 

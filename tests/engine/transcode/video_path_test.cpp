@@ -350,13 +350,21 @@ struct SubtitleCase {
   const char* name;
   const char* extension;
   const char* codec;
-  const char* want;  // ffprobe's codec name of the output's subtitle stream, "" none
+  const char* want;   // ffprobe's codec name of the output's subtitle stream, "" none
+  const char* times;  // its packets' times
 };
 
+constexpr const char* kLineTimes = "0.200000\n1.000000\n";
+
 const SubtitleCase kSubtitleCases[] = {
-    {"copy_mkv", "mkv", "copy", "subrip"}, {"ass_mkv", "mkv", "ass", "ass"},
-    {"srt_mkv", "mkv", "srt", "subrip"},   {"format_default_mkv", "mkv", "", "ass"},
-    {"none_in_avi", "avi", "", ""},
+    {"copy_mkv", "mkv", "copy", "subrip", kLineTimes},
+    {"ass_mkv", "mkv", "ass", "ass", kLineTimes},
+    {"srt_mkv", "mkv", "srt", "subrip", kLineTimes},
+    {"format_default_mkv", "mkv", "", "ass", kLineTimes},
+    // MP4 fills the gaps with empty samples, so each line's end shows as well
+    {"mov_text_mp4", "mp4", "mov_text", "mov_text", "0.000000\n0.200000\n0.900000\n1.000000\n"},
+    {"none_by_default_in_mp4", "mp4", "", "", ""},
+    {"none_in_avi", "avi", "", "", ""},
 };
 
 void PrintTo(const SubtitleCase& c, std::ostream* os) {
@@ -390,7 +398,7 @@ TEST_P(SubtitleStreams, ConvertWithTheVideo) {
     vmtest::Run(
         "ffprobe -v error -select_streams s -show_entries packet=pts_time -of csv=p=0 '" + o.FileName + "'",
         &packets);
-    EXPECT_EQ(packets, "0.200000\n1.000000\n");
+    EXPECT_EQ(packets, c.times);
   }
   EXPECT_NEAR(ProbeFile(o.FileName).videoFrames, 50, 1);
 }
