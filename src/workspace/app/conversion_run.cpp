@@ -398,6 +398,11 @@ void TConversionRun::SetPauseItem(bool enabled, const QString& caption) {
 }
 
 void TConversionRun::GoToTray() {
+  if (!TrayAvailable) {
+    // Hidden without a tray icon the program could not be brought back.
+    form_.showMinimized();
+    return;
+  }
   inTray_ = true;
   form_.TrayIcon1->show();
   if (progress_) progress_->hide();

@@ -33,6 +33,8 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   std::function<void(TForm_Convert&)> ShowProgress;
   // The failed-task warning; default: a message box with the program's title.
   std::function<void(const std::string&)> FailureMessage;
+  // Without a tray on the desktop "Background" only minimises the main window.
+  bool TrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   // Effects on one frame of an entry, on the worker thread; none until the effect editor exists.
   std::function<void(const TTree& entry, TBitmap& frame)> ApplyEffects;
 

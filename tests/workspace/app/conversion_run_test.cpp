@@ -72,6 +72,7 @@ class ConversionRunTest : public ::testing::Test {
     ASSERT_NE(run, nullptr);
     windows->Form_Preferences->SetSoundOn(false);
     run->FailureMessage = [this](const std::string& text) { failures.push_back(text); };
+    run->TrayAvailable = true;
   }
   void TearDown() override {
     windows.reset();
@@ -221,6 +222,12 @@ TEST_F(ConversionRunTest, StoppingFromTheProgressWindowLeavesEntriesReady) {
   EXPECT_NE(Entry(0).State, "Done");
   EXPECT_EQ(Entry(0).State, "Ready");
   EXPECT_FALSE(power->inhibited);
+  // The partly written output is still a file the probe reads.
+  vm::TOutputOptions output;
+  main->Transcoder.GetOutputOptions(0, 0, output);
+  ASSERT_TRUE(fs::exists(output.FileName)) << output.FileName;
+  vm::TAVProbe probe;
+  EXPECT_TRUE(probe.Open(output.FileName)) << output.FileName;
 }
 
 TEST_F(ConversionRunTest, ExitAndOpenFolderAfterDone) {
