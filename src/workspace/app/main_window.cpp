@@ -434,7 +434,8 @@ void TForm1::HostProfiles() {
   boxes.video_quality = video_quality;
   boxes.audio_quality = audio_quality;
   profileControls_->AttachBoxes(boxes);
-  profileControls_->SetSettingsTargets({Action("ProfileSettings1")});
+  // Edit "Profile Settings" and "Advanced" join once the profile settings window exists.
+  profileControls_->SetSettingsTargets({});
   Tree1->SetSettingsHost(profileControls_.get());
   profileControls_->ShowDefaultProfile();
   connect(Action("AddProfile1"), &QAction::triggered, this, [this] { profileControls_->AddProfile1Click(); });
