@@ -12,6 +12,7 @@
 #include "platform/fake_shell.h"
 #include "platform/power.h"
 #include "platform/shell.h"
+#include "platform/sound.h"
 #include "service/preferences_window.h"
 #include "service/progress/convert_window.h"
 #include "workspace/app/conversion_run.h"
@@ -22,6 +23,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+class RecordingSound : public vm::TSoundPlayer {
+ public:
+  bool PlayAsync(const std::string& file) override {
+    played.push_back(file);
+    return false;  // as for a missing file: silence, nothing else
+  }
+  void Stop() override {}
+  std::vector<std::string> played;
+};
 
 class RecordingPower : public vm::TPower {
  public:
@@ -63,6 +74,7 @@ class ConversionRunTest : public ::testing::Test {
     vm::SetMainThread(std::make_shared<vm::TQtMainThread>());
     vm::SetShell(shell);
     vm::SetPower(power);
+    vm::SetSound(sound);
     dir = vmtest::MakeProgramFolder(
         "run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()), true, true);
     windows = vm::CreateAppWindows({dir, &sink});
@@ -77,6 +89,7 @@ class ConversionRunTest : public ::testing::Test {
   void TearDown() override {
     windows.reset();
     vm::SetPower(nullptr);
+    vm::SetSound(nullptr);
     vm::SetShell(nullptr);
     vm::SetMainThread(nullptr);
   }
@@ -102,6 +115,7 @@ class ConversionRunTest : public ::testing::Test {
   vmtest::RecordingSink sink;
   std::shared_ptr<vmtest::RecordingShell> shell = std::make_shared<vmtest::RecordingShell>();
   std::shared_ptr<RecordingPower> power = std::make_shared<RecordingPower>();
+  std::shared_ptr<RecordingSound> sound = std::make_shared<RecordingSound>();
   std::unique_ptr<vm::TAppWindows> windows;
   vm::TForm1* main = nullptr;
   vm::TConversionRun* run = nullptr;
@@ -116,6 +130,8 @@ TEST_F(ConversionRunTest, OnlyCheckedReadyEntriesConvertAndEndDone) {
   EXPECT_EQ(Entry(0).State, "Ready");
   Entry(1).State = "Done";
   EXPECT_EQ(Entry(2).ProfileName, "---");  // audio under a video default profile
+  windows->Form_Preferences->SetSoundOn(true);
+  windows->Form_Preferences->SetSoundPath(dir + "no such sound.wav");
   FinishWhenDone();
   std::string caption;
   run->ShowProgress = [this, inner = run->ShowProgress, &caption](vm::TForm_Convert& p) {
@@ -139,6 +155,8 @@ TEST_F(ConversionRunTest, OnlyCheckedReadyEntriesConvertAndEndDone) {
   EXPECT_FALSE(power->inhibited);
   EXPECT_FALSE(Progress().isVisible());
   EXPECT_TRUE(shell->opened.empty());
+  EXPECT_EQ(sound->played, std::vector<std::string>{dir + "no such sound.wav"});  // once per finished task
+  EXPECT_TRUE(sink.warnings.empty());
   vm::TAVProbe probe;
   ASSERT_TRUE(probe.Open(output.FileName)) << output.FileName;
   probe.Close();
