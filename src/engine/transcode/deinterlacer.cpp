@@ -66,9 +66,13 @@ bool TDeinterlacer::Build(const AVFrame* frame) {
 }
 
 AVFrame* TDeinterlacer::Apply(const AVFrame* frame) {
-  if (!graph_ || frame->width != width_ || frame->height != height_ || frame->format != format_) {
-    if (!Build(frame)) return nullptr;
+  const bool changed = frame->width != width_ || frame->height != height_ || frame->format != format_;
+  // A graph that cannot be built is tried again only for another picture size or format.
+  if (changed || (!graph_ && !unavailable_)) {
+    unavailable_ = !Build(frame);
+    if (unavailable_) return nullptr;
   }
+  if (!graph_) return nullptr;
   if (!input_) input_ = NewFrame();
   if (!output_) output_ = NewFrame();
   if (!input_ || !output_) return nullptr;

@@ -24,6 +24,7 @@ class TDeinterlacer {
   AVFilterContext* sink_ = nullptr;
   int width_ = 0, height_ = 0, format_ = -1;
   int filterIndex_ = -1;
+  bool unavailable_ = false;  // no filter could be built for this size and format
   std::int64_t frameCount_ = 0;
   TFramePtr input_;
   TFramePtr output_;
