@@ -17,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeView>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -188,7 +189,7 @@ class TForm1 : public QMainWindow {
   TSetupIni setup_;
   TMessageBoxSink ownMessages_;
   TWorkspaceState workspace_;
-  int conversionState_ = -1;
+  std::atomic<int> conversionState_{-1};  // read by the engine's frame hook on its worker thread
   bool terminate_ = false;
   TForm_Preferences* preferences_ = nullptr;
   TForm_About* about_ = nullptr;
