@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <set>
 
 #include "app_test_support.h"
 #include "media/av_probe.h"
@@ -325,6 +327,31 @@ TEST_F(ConversionRunTest, MissingOldFilmOverlayStopsBeforeTheRun) {
   run->GlimButton_RUNClick();
   EXPECT_FALSE(shown);
   EXPECT_EQ(sink.warnings, std::vector<std::string>{"Can not find required files, please reinstall!"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConversionRunTest, FrameHookFindsTheEntryByItsOutputTag) {
+  main->Tree1->AddFiles(
+      {QString::fromStdString(Clip("run-a.avi")), QString::fromStdString(Clip("run-b.avi"))});
+  Entry(1).EffectOn = true;
+  std::mutex seenLock;  // guards seen: the hook runs on the engine's worker thread
+  std::set<int> seen;
+  int frames = 0;
+  run->ApplyEffects = [&](const vm::TTree& entry, vm::TBitmap& frame) {
+    std::lock_guard lock(seenLock);
+    seen.insert(entry.ID);
+    frames += frame.Empty() ? 0 : 1;
+  };
+  FinishWhenDone();
+  run->GlimButton_RUNClick();
+  std::lock_guard lock(seenLock);
+  EXPECT_EQ(seen, std::set<int>{Entry(1).ID});  // only the entry with effects
+  EXPECT_GT(frames, 0);
+  EXPECT_EQ(Entry(0).State, "Done");
+  EXPECT_EQ(Entry(1).State, "Done");
 }
 
 }  // namespace
