@@ -355,3 +355,31 @@ TEST_F(ConversionRunTest, FrameHookFindsTheEntryByItsOutputTag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConversionRunTest, ClosingThePreviewerTurnsThePreviewOff) {
+  main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi"))});
+  main->Transcoder.SetPreview(true);
+  run->ShowProgress = [&](vm::TForm_Convert& p) {
+    main->SetConversionState(1);  // as starting would; the pictures come from here
+    vm::TBitmap picture(32, 24);
+    vm::TPreviewInfo info;
+    info.Bitmap = &picture;
+    info.PTS = 2000000;
+    run->TranscoderPreviewBitmap(info);
+    ASSERT_NE(run->Previewer(), nullptr);
+    ASSERT_NE(run->Previewer()->PreviewForm(), nullptr);
+    EXPECT_EQ(run->Previewer()->PreviewForm()->windowTitle(), "00:00:02.000");
+    EXPECT_FALSE(p.Image_preview->Picture().isNull());  // the progress window shows it too
+    EXPECT_TRUE(main->Transcoder.Preview());
+    run->Previewer()->PreviewForm()->close();
+    run->TranscoderPreviewBitmap(info);
+    EXPECT_FALSE(main->Transcoder.Preview());
+    EXPECT_FALSE(p.Image_preview->Picture().isNull());  // the progress window's preview goes on
+    main->SetConversionState(0);
+  };
+  run->GlimButton_RUNClick();
+}
+
+}  // namespace
