@@ -226,7 +226,7 @@ TEST_F(ConversionRunTest, StoppingFromTheProgressWindowLeavesEntriesReady) {
   Progress().SetStopQuestion([&] { return ++asked, asked > 1; });  // first Cancel, then OK
   run->ShowProgress = [&](vm::TForm_Convert& p) {
     p.show();
-    RunUntil([&] { return p.Button_SP->text() != "Start"; });
+    p.FormActivate();    // what showing runs next; no event runs in between, so the run cannot end here
     p.Button_SPClick();  // pause
     EXPECT_EQ(p.Button_SP->text(), "Resume");
     EXPECT_FALSE(p.CloseWindow());  // declined: stays open and paused, "Background" off
@@ -296,7 +296,7 @@ TEST_F(ConversionRunTest, TrayPausesResumesAndExitsTheProgram) {
     QEventLoop closed;
     QObject::connect(&p, &QDialog::finished, &closed, &QEventLoop::quit);
     p.show();
-    RunUntil([&] { return p.Button_SP->text() != "Start"; });
+    p.FormActivate();  // started; its end is handed over through events that do not run here
     EXPECT_TRUE(pause->isEnabled());
     p.Button2Click();  // "Background"
     EXPECT_TRUE(run->InTray());
