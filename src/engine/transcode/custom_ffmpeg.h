@@ -108,6 +108,9 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   void AddAudioStream(TOutputFile& of);
   void AddSubtitleStream(TOutputFile& of);
   TPendingStream& NewStream(TOutputFile& of, AVMediaType kind);
+  // The encoder named for the stream (or the container's default) with the task's settings.
+  std::shared_ptr<TEncoder> NewEncoder(TOutputFile& of, TPendingStream& p, TMediaKind kind,
+                                       const std::string& codecName, std::uint32_t& tag);
   // Set-up and closing (transcode_setup.cpp)
   void TranscodeSetup();
   void BindStreams();

@@ -103,6 +103,30 @@ TPendingStream& TCustomFFmpeg::NewStream(TOutputFile& of, AVMediaType kind) {
   return of.streams.back();
 }
 
+std::shared_ptr<TEncoder> TCustomFFmpeg::NewEncoder(TOutputFile& of, TPendingStream& p, TMediaKind kind,
+                                                    const std::string& codecName, std::uint32_t& tag) {
+  const AVMediaType type = p.kind;
+  const AVCodec* codec = nullptr;
+  if (!codecName.empty()) {
+    codec = FindNamedEncoder(codecName, type, &tag);
+  } else {
+    const AVCodecID id = lav::av_guess_codec(of.ctx->oformat, nullptr, of.ctx->url, nullptr, type);
+    codec = lav::avcodec_find_encoder(id);
+    p.st->codecpar->codec_id = id;
+  }
+  auto enc = std::make_shared<TEncoder>();
+  enc->codec = codec;
+  enc->ctx.reset(lav::avcodec_alloc_context3(codec));
+  if (!enc->ctx) throw FFmpegException("Could not alloc stream");
+  AVCodecContext* c = enc->ctx.get();
+  c->codec_type = type;
+  if (codec) c->codec_id = codec->id;
+  if (type != AVMEDIA_TYPE_SUBTITLE) c->thread_count = options_.CodecThreadCount();
+  if (tag) c->codec_tag = tag;
+  options_.CopyCodecOptions(kind, c, true);
+  return enc;
+}
+
 void TCustomFFmpeg::AddVideoStream(TOutputFile& of) {
   TOptionState& o = options_.State();
   TPendingStream& p = NewStream(of, AVMEDIA_TYPE_VIDEO);
@@ -114,25 +138,9 @@ void TCustomFFmpeg::AddVideoStream(TOutputFile& of) {
     p.copy = true;
     if (tag) p.st->codecpar->codec_tag = tag;
   } else {
-    const AVCodec* codec = nullptr;
-    if (!o.VideoCodecName.empty()) {
-      codec = FindNamedEncoder(o.VideoCodecName, AVMEDIA_TYPE_VIDEO, &tag);
-    } else {
-      const AVCodecID id =
-          lav::av_guess_codec(of.ctx->oformat, nullptr, of.ctx->url, nullptr, AVMEDIA_TYPE_VIDEO);
-      codec = lav::avcodec_find_encoder(id);
-      p.st->codecpar->codec_id = id;
-    }
-    auto enc = std::make_shared<TEncoder>();
-    enc->codec = codec;
-    enc->ctx.reset(lav::avcodec_alloc_context3(codec));
-    if (!enc->ctx) throw FFmpegException("Could not alloc stream");
+    auto enc = NewEncoder(of, p, mkVideo, o.VideoCodecName, tag);
+    const AVCodec* codec = enc->codec;
     AVCodecContext* c = enc->ctx.get();
-    c->codec_type = AVMEDIA_TYPE_VIDEO;
-    if (codec) c->codec_id = codec->id;
-    c->thread_count = options_.CodecThreadCount();
-    if (tag) c->codec_tag = tag;
-    options_.CopyCodecOptions(mkVideo, c, true);
     // After the copied settings: a preset's "flags=+..." is relative to the generic context
     // and would otherwise clear the header flag the container needs.
     if ((o.VideoGlobalHeader & 1) ||
@@ -190,25 +198,9 @@ void TCustomFFmpeg::AddAudioStream(TOutputFile& of) {
     p.copy = true;
     if (tag) p.st->codecpar->codec_tag = tag;
   } else {
-    const AVCodec* codec = nullptr;
-    if (!o.AudioCodecName.empty()) {
-      codec = FindNamedEncoder(o.AudioCodecName, AVMEDIA_TYPE_AUDIO, &tag);
-    } else {
-      const AVCodecID id =
-          lav::av_guess_codec(of.ctx->oformat, nullptr, of.ctx->url, nullptr, AVMEDIA_TYPE_AUDIO);
-      codec = lav::avcodec_find_encoder(id);
-      p.st->codecpar->codec_id = id;
-    }
-    auto enc = std::make_shared<TEncoder>();
-    enc->codec = codec;
-    enc->ctx.reset(lav::avcodec_alloc_context3(codec));
-    if (!enc->ctx) throw FFmpegException("Could not alloc stream");
+    auto enc = NewEncoder(of, p, mkAudio, o.AudioCodecName, tag);
+    const AVCodec* codec = enc->codec;
     AVCodecContext* c = enc->ctx.get();
-    c->codec_type = AVMEDIA_TYPE_AUDIO;
-    if (codec) c->codec_id = codec->id;
-    c->thread_count = options_.CodecThreadCount();
-    if (tag) c->codec_tag = tag;
-    options_.CopyCodecOptions(mkAudio, c, true);
     if (of.ctx->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (o.AudioQScale > -99999.0f) {
       c->flags |= AV_CODEC_FLAG_QSCALE;
@@ -274,23 +266,7 @@ void TCustomFFmpeg::AddSubtitleStream(TOutputFile& of) {
     p.copy = true;
     if (tag) p.st->codecpar->codec_tag = tag;
   } else {
-    const AVCodec* codec = nullptr;
-    if (!o.SubtitleCodecName.empty()) {
-      codec = FindNamedEncoder(o.SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE, &tag);
-    } else {
-      const AVCodecID id =
-          lav::av_guess_codec(of.ctx->oformat, nullptr, of.ctx->url, nullptr, AVMEDIA_TYPE_SUBTITLE);
-      codec = lav::avcodec_find_encoder(id);
-      p.st->codecpar->codec_id = id;
-    }
-    auto enc = std::make_shared<TEncoder>();
-    enc->codec = codec;
-    enc->ctx.reset(lav::avcodec_alloc_context3(codec));
-    if (!enc->ctx) throw FFmpegException("Could not alloc stream");
-    enc->ctx->codec_type = AVMEDIA_TYPE_SUBTITLE;
-    if (codec) enc->ctx->codec_id = codec->id;
-    if (tag) enc->ctx->codec_tag = tag;
-    options_.CopyCodecOptions(mkSubtitle, enc->ctx.get(), true);
+    auto enc = NewEncoder(of, p, mkSubtitle, o.SubtitleCodecName, tag);
     p.enc = std::move(enc);
   }
   if (!o.SubtitleLanguage.empty())
