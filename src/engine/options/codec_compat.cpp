@@ -62,7 +62,10 @@ std::vector<std::pair<std::string, bool>> FlagTokens(const std::string& value) {
 
 std::string JoinFlags(const std::vector<std::pair<std::string, bool>>& tokens) {
   std::string s;
-  for (const auto& [name, on] : tokens) s += (on ? "+" : "-") + name;
+  for (const auto& [name, on] : tokens) {
+    s += on ? '+' : '-';
+    s += name;
+  }
   return s;
 }
 
@@ -118,7 +121,9 @@ bool TranslateX264Partitions(const std::string& value, std::vector<TCodecSetting
     for (const auto& p : kParts)
       if (token == p.Old) now = p.New;
     if (!now) return false;  // already today's syntax
-    if (on) list += (list.empty() ? "" : ",") + std::string(now);
+    if (!on) continue;
+    if (!list.empty()) list += ',';
+    list += now;
   }
   if (tokens.empty()) return false;
   out.push_back({"partitions", list.empty() ? "none" : list, true});
