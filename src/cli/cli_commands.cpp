@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 
+#include "cli/failure_line.h"
 #include "common/program_dir.h"
 #include "engine/av_entry_points.h"
 #include "engine/ffmpeg_loader.h"
@@ -113,7 +114,7 @@ int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
   }
   TAVProbe probe;
   if (!probe.Open(args[0])) {
-    std::fprintf(err, "%s: %s\n", args[0].c_str(), probe.LastError().c_str());
+    PrintFailure(err, args[0], probe.LastError());
     return kExitFailed;
   }
   std::string text = probe.GetInfoText();

@@ -8,6 +8,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_settings.h"
+#include "cli/failure_line.h"
 #include "cli/file_entry.h"
 #include "cli/progress_display.h"
 #include "common/main_thread.h"
@@ -179,7 +180,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     const std::string& path = request.Files[i];
     TTree entry;
     if (!DescribeFile(probe, path, static_cast<int>(i) + 1, entry, error)) {
-      std::fprintf(err, "%s: %s\n", path.c_str(), error.c_str());
+      PrintFailure(err, path, error);
       ++failed;
       continue;
     }
@@ -191,7 +192,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     }
     ApplyProfileToEntry(entry, profile, profileIndex);
     if (!ApplyRequest(request, entry, error)) {
-      std::fprintf(err, "%s: %s\n", path.c_str(), error.c_str());
+      PrintFailure(err, path, error);
       ++failed;
       continue;
     }
@@ -200,7 +201,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     const int task = queue.QueueInput(-1, builder.BuildInputOptions(entry), true);
     TOutputOptions output;
     if (task < 0 || !builder.BuildOutputOptions(entry, output) || !queue.QueueOutput(task, output, entry)) {
-      std::fprintf(err, "%s: %s\n", path.c_str(), queue.LastError().c_str());
+      PrintFailure(err, path, queue.LastError());
       ++failed;
       continue;
     }
@@ -233,7 +234,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     DiscardOutput(output.FileName);
     ++failed;
     if (outcome.task.Exception)
-      std::fprintf(err, "%s: %s\n", path.c_str(), outcome.task.ExceptionMsg.c_str());
+      PrintFailure(err, path, outcome.task.ExceptionMsg);
     else
       std::fprintf(err, "%s: stopped; the unfinished output was removed\n", path.c_str());
   }

@@ -100,7 +100,7 @@ TEST_F(CliTest, InfoShowsTheProbesText) {
 
   const TCliRun missing = Cli({"info", dir_ + "nothing.avi"});
   EXPECT_EQ(missing.code, 1);
-  EXPECT_NE(missing.err.find("nothing.avi"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err, dir_ + "nothing.avi: no such file or directory\n");
 }
 
 TEST_F(CliTest, ConvertWritesNewFilesWithTheCommandLinesSettings) {
@@ -145,8 +145,9 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveNoOutput) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"convert", "-o", out, dir_ + "missing.avi"}, 1, dir_ + "missing.avi: "},
-      {{"convert", "-o", out, corrupt}, 1, corrupt + ": "},
+      // The engine's message names the file already: once on the line, not twice.
+      {{"convert", "-o", out, dir_ + "missing.avi"}, 1, dir_ + "missing.avi: no such file or directory\n"},
+      {{"convert", "-o", out, corrupt}, 1, corrupt + ": Unknown format\n"},
       {{"convert", "-p", "No Such Profile", "-o", out, Clip()}, 2, "unknown profile 'No Such Profile'"},
       {{"convert", "-p", "9999", "-o", out, Clip()}, 2, "unknown profile '9999'"},
       {{"convert", "-o", blocker + "/sub", Clip()},
@@ -165,7 +166,10 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveNoOutput) {
   for (const Case& c : cases) {
     const TCliRun run = Cli(c.args);
     EXPECT_EQ(run.code, c.code) << c.message << "\n" << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    const std::size_t at = run.err.find(c.message);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    if (c.message.rfind(dir_, 0) == 0 && at != std::string::npos)
+      EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n') << run.err;  // the line begins with it
     EXPECT_EQ(run.out, "") << c.message;
     EXPECT_EQ(FilesIn(out), std::vector<std::string>{}) << c.message;
   }
