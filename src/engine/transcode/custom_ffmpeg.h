@@ -15,6 +15,8 @@
 #include "engine/options/ffmpeg_options.h"
 #include "engine/picture/picture_converter.h"
 #include "engine/transcode/deinterlacer.h"
+#include "engine/transcode/task_previewer.h"
+#include "engine/transcode/thread_priority.h"
 #include "engine/transcode/transcode_records.h"
 #include "engine/transcode/transcode_streams.h"
 #include "engine/transcode/video_hook.h"
@@ -71,10 +73,17 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   void SetProgressRelay(bool on) { progressOn_ = on; }
   void SetPreviewRelay(bool on) { previewRelayOn_ = on; }
   void SetFlags(std::uint8_t flags);  // takes the flag lock
+  // Sets and clears bits in one step under the flag lock, so a bit that the task's thread
+  // changes at the same time is not lost.
+  void ChangeFlags(std::uint8_t set, std::uint8_t clear);
   std::uint8_t Flags() const;
+  // Makes the window of the Preview route; without one the route is not available.
+  void SetPreviewerFactory(TPreviewerFactory factory) { previewerFactory_ = std::move(factory); }
   void SetTaskIndex(int index) { taskIndex_ = index; }
   int TaskIndex() const { return taskIndex_; }
   void SetReportInterval(std::int64_t microseconds) { reportInterval_ = microseconds; }
+  // Priority of the worker thread of a threaded start.
+  void SetThreadPriority(TThreadPriority priority) { threadPriority_ = priority; }
 
   // Run control. Start runs the task now (not threaded) or on its own worker thread.
   void Start(bool threaded);
@@ -152,6 +161,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   // Hooks (frame_hooks.cpp)
   AVFrame* PreProcess(AVFrame* frame, std::int64_t pts);
   void PreviewStep(const AVFrame* picture, std::int64_t pts);
+  // False when the window could not show it (closed by the user): the previewer is freed.
+  bool ShowInPreviewer(const TBitmap& bitmap, std::int64_t pts);
   // Progress (progress_report.cpp)
   void Report(bool last, int fileIndex);
 
@@ -195,6 +206,9 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   TDeinterlacer deinterlacer_;
   bool deinterlaceLogged_ = false;
   std::int64_t lastPreview_ = INT64_MIN;
+  TPreviewerFactory previewerFactory_;         // set before the run
+  std::unique_ptr<TTaskPreviewer> previewer_;  // the running thread only
+  bool noPreviewerLogged_ = false;
 
   // Control shared with the owner's thread.
   std::atomic<bool> running_{false};
@@ -208,6 +222,7 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   std::atomic<bool> claimed_{false};  // started, or ended without starting
   std::atomic<std::thread::id> runThread_{};
   std::atomic<std::int64_t> reportInterval_{500000};
+  std::atomic<TThreadPriority> threadPriority_{tpNormal};
   mutable std::mutex errorLock_;  // guards errorMessage_
   std::string errorMessage_;
   std::mutex pauseLock_;  // guards the wake-up of a paused worker

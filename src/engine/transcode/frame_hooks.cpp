@@ -16,6 +16,11 @@ void TCustomFFmpeg::SetFlags(std::uint8_t flags) {
   flags_ = flags;
 }
 
+void TCustomFFmpeg::ChangeFlags(std::uint8_t set, std::uint8_t clear) {
+  std::lock_guard lock(PreviewFlagLock());
+  flags_ = static_cast<std::uint8_t>((flags_ | set) & ~clear);
+}
+
 std::uint8_t TCustomFFmpeg::Flags() const {
   std::lock_guard lock(PreviewFlagLock());
   return flags_;
@@ -95,28 +100,46 @@ AVFrame* TCustomFFmpeg::PreProcess(AVFrame* frame, std::int64_t pts) {
 }
 
 void TCustomFFmpeg::PreviewStep(const AVFrame* picture, std::int64_t pts) {
-  std::uint8_t flags = Flags();
-  std::uint8_t cleared = 0;
-  const bool due = lastPreview_ == INT64_MIN || pts - lastPreview_ >= 100000 || pts < lastPreview_;
+  const std::uint8_t flags = Flags();
+  // Preview switched off (by the program or after the user closed the window): the window
+  // goes now, between two pictures, never while it is in use.
+  if (!(flags & kFlagPreview)) previewer_.reset();
   TTaskRelays* relays = relays_;
-  if ((flags & kFlagPreviewBitmap) && previewRelayOn_ && relays) {
-    if (!due) return;
-    lastPreview_ = pts;
-    if (previewConverter_.FrameToBitmap(*picture)) {
-      relays->PreviewRelay(this, previewConverter_.Bitmap(), decodedFrames_, pts);
-    } else {
-      LogFmt(llError, "Cannot initialize the toRGB conversion context");
-      cleared |= kFlagPreviewBitmap;
-    }
-  } else if (flags & kFlagPreview) {
-    // This engine has no window of its own; a task asked to show one reports that once.
-    LogFmt(llWarning, "Preview window is not available; use PreviewBitmap");
+  const bool toEvent = (flags & kFlagPreviewBitmap) && previewRelayOn_ && relays;
+  const bool toWindow = (flags & kFlagPreview) && previewerFactory_;
+  std::uint8_t cleared = 0;
+  if ((flags & kFlagPreview) && !previewerFactory_) {
+    if (!noPreviewerLogged_) LogFmt(llWarning, "Preview window is not available; use PreviewBitmap");
+    noPreviewerLogged_ = true;
     cleared |= kFlagPreview;
   }
-  if (cleared) {
-    std::lock_guard lock(PreviewFlagLock());
-    flags_ &= static_cast<std::uint8_t>(~cleared);
+  // The two routes are independent: the floating window shows whether or not the bitmap
+  // event is on, both at the same rate.
+  const bool due = lastPreview_ == INT64_MIN || pts - lastPreview_ >= 100000 || pts < lastPreview_;
+  if ((toEvent || toWindow) && due) {
+    lastPreview_ = pts;
+    if (!previewConverter_.FrameToBitmap(*picture)) {
+      LogFmt(llError, "Cannot initialize the toRGB conversion context");
+      cleared |= (toEvent ? kFlagPreviewBitmap : 0) | (toWindow ? kFlagPreview : 0);
+    } else {
+      const TBitmap& bitmap = previewConverter_.Bitmap();
+      if (toEvent) relays->PreviewRelay(this, bitmap, decodedFrames_, pts);
+      if (toWindow && !ShowInPreviewer(bitmap, pts)) cleared |= kFlagPreview;
+    }
   }
+  if (cleared) ChangeFlags(0, cleared);
+}
+
+bool TCustomFFmpeg::ShowInPreviewer(const TBitmap& bitmap, std::int64_t pts) {
+  bool shown = false;
+  try {
+    if (!previewer_) previewer_ = previewerFactory_();
+    shown = previewer_ && previewer_->ShowPicture(bitmap, decodedFrames_, pts);
+  } catch (const std::exception& e) {
+    LogFmt(llError, "%s", e.what());
+  }
+  if (!shown) previewer_.reset();
+  return shown;
 }
 
 int TCustomFFmpeg::AddVideoHook(const std::vector<std::string>& words) {

@@ -30,6 +30,10 @@ TCustomFFmpeg::TCustomFFmpeg(int maxFiles) : maxFiles_(maxFiles), options_(this)
 }
 
 TCustomFFmpeg::~TCustomFFmpeg() {
+  // A task being freed reports nothing more: one that never started just goes (its owner
+  // may be freeing it because it could not be built), a running one is stopped and waited for.
+  relays_ = nullptr;
+  claimed_ = true;
   StopRequest(true);
   if (worker_.joinable()) worker_.join();
   if (terminator_.joinable()) terminator_.join();
@@ -95,7 +99,10 @@ void TCustomFFmpeg::Start(bool threaded) {
     Run();
     return;
   }
-  worker_ = std::thread([this] { Run(); });
+  worker_ = std::thread([this] {
+    ApplyThreadPriority(threadPriority_);
+    Run();
+  });
 }
 
 void TCustomFFmpeg::Run() {
@@ -114,6 +121,8 @@ void TCustomFFmpeg::Run() {
   } catch (const std::exception& e) {
     SetError(e.what());
   }
+  // The preview window goes with the run that showed it.
+  previewer_.reset();
   ist_.clear();
   ost_.clear();
   packet_.reset();

@@ -68,24 +68,24 @@ bool TCustomTranscoder::LoadAVLib(const std::string& folder) {
 
 void TCustomTranscoder::SetPreview(bool value) {
   preview_ = value;
-  for (int i = 0; i < tasks_.Count(); ++i) {
-    TFFmpeg* t = tasks_.Get(i);
-    const std::uint8_t f = t->Flags();
-    t->SetFlags(value ? (f | kFlagPreview) : (f & ~kFlagPreview));
-  }
+  for (int i = 0; i < tasks_.Count(); ++i)
+    tasks_.Get(i)->ChangeFlags(value ? kFlagPreview : 0, value ? 0 : kFlagPreview);
 }
 
 void TCustomTranscoder::SetPreviewBitmap(bool value) {
   previewBitmap_ = value;
-  for (int i = 0; i < tasks_.Count(); ++i) {
-    TFFmpeg* t = tasks_.Get(i);
-    const std::uint8_t f = t->Flags();
-    t->SetFlags(value ? (f | kFlagPreviewBitmap) : (f & ~kFlagPreviewBitmap));
-  }
+  for (int i = 0; i < tasks_.Count(); ++i)
+    tasks_.Get(i)->ChangeFlags(value ? kFlagPreviewBitmap : 0, value ? 0 : kFlagPreviewBitmap);
 }
 
 void TCustomTranscoder::RefuseWhileWorking(const char* call) const {
   if (working_) throw FFmpegException(Format("Cannot %s while working.", call));
+}
+
+TFFmpeg* TCustomTranscoder::TaskAt(int taskIndex) {
+  if (taskIndex >= 0 && taskIndex < tasks_.Count()) return tasks_.Get(taskIndex);
+  SetLastError(Format("List index out of bounds (%d)", taskIndex));
+  return nullptr;
 }
 
 void TCustomTranscoder::ApplyPass(TFFmpeg& task, const std::string& ext, int pass) {
@@ -101,6 +101,7 @@ int TCustomTranscoder::AddTask(const std::string& fileName, const TInputOptions*
     task->SetFlags((preview_ ? kFlagPreview : 0) | (previewBitmap_ ? kFlagPreviewBitmap : 0));
     task->SetRelays(this);
     task->SetPreviewRelay(true);
+    task->SetPreviewerFactory(previewerFactory_);
     std::string name = fileName;
     if (options) {
       TInputOptions& stored = task->InputOptions(0);
@@ -128,7 +129,8 @@ int TCustomTranscoder::AddTask(const std::string& fileName, const TInputOptions*
 bool TCustomTranscoder::AddInputFile(int taskIndex, const std::string& fileName,
                                      const TInputOptions* options) {
   RefuseWhileWorking("AddInputFile");
-  TFFmpeg* task = tasks_.Get(taskIndex);
+  TFFmpeg* task = TaskAt(taskIndex);
+  if (!task) return false;
   if (task->InputCount() >= task->MaxFiles()) {
     SetLastError(Format("max input files %d reached", task->MaxFiles()));
     return false;
@@ -215,7 +217,8 @@ void TCustomTranscoder::ApplyOutputFields(TFFmpeg& t, const TOutputOptions& o) {
 bool TCustomTranscoder::SetOutputFile(int taskIndex, const std::string& fileName,
                                       const TOutputOptions* options) {
   RefuseWhileWorking("SetOutputFile");
-  TFFmpeg* task = tasks_.Get(taskIndex);
+  TFFmpeg* task = TaskAt(taskIndex);
+  if (!task) return false;
   if (task->OutputCount() >= task->MaxFiles()) {
     SetLastError(Format("max output files %d reached", task->MaxFiles()));
     return false;
@@ -266,8 +269,8 @@ bool TCustomTranscoder::SetOutputFile(int taskIndex, const std::string& fileName
 }
 
 void TCustomTranscoder::GetOutputOptions(int taskIndex, int outputIndex, TOutputOptions& options) const {
-  TFFmpeg* task = tasks_.Get(taskIndex);
-  if (task->HasOutputOptions(outputIndex))
+  TFFmpeg* task = taskIndex >= 0 && taskIndex < tasks_.Count() ? tasks_.Get(taskIndex) : nullptr;
+  if (task && task->HasOutputOptions(outputIndex))
     options = task->OutputOptions(outputIndex);
   else
     InitOutputOptions(options);
@@ -275,7 +278,7 @@ void TCustomTranscoder::GetOutputOptions(int taskIndex, int outputIndex, TOutput
 
 void TCustomTranscoder::RemoveTask(int taskIndex) {
   RefuseWhileWorking("RemoveTask");
-  tasks_.Get(taskIndex)->SetRelays(nullptr);
+  if (!TaskAt(taskIndex)) return;
   tasks_.Delete(taskIndex);
 }
 
@@ -316,7 +319,16 @@ void TCustomTranscoder::StartTask(int concurrentCount) {
     for (int i = 0; i < concurrentCount && leftToStart_ > 0; ++i) StartOne();
     return;
   }
+  {
+    std::lock_guard lock(terminateLock_);
+    inlineRun_ = true;
+  }
   while (leftToStart_ > 0) StartOne();
+  // Tasks stopped before they began end on threads of their own.
+  for (int i = 0; i < tasks_.Count(); ++i) tasks_.Get(i)->WaitStopped();
+  std::lock_guard lock(terminateLock_);
+  inlineRun_ = false;
+  if (finishedCount_ >= tasks_.Count()) FinalEvent();
 }
 
 void TCustomTranscoder::StartOne() {
@@ -325,6 +337,7 @@ void TCustomTranscoder::StartOne() {
   ++nextTask_;
   task->SetTaskIndex(nextTask_ - 1);
   task->SetReportInterval(static_cast<std::int64_t>(progressInterval_) * 1000);
+  task->SetThreadPriority(threadPriority_);
   task->Start(threaded_);
 }
 
@@ -347,9 +360,8 @@ void TCustomTranscoder::Resume() {
 
 void TCustomTranscoder::CustomHookRelay(TCustomFFmpeg* task, THookInfo& info) {
   std::lock_guard lock(hookLock_);
-  if (!OnCustomHook) return;
   info.TaskIndex = tasks_.IndexOf(task);
-  OnCustomHook(this, &info);
+  OnCustomHook.Raise(this, &info);
 }
 
 void TCustomTranscoder::PreviewRelay(TCustomFFmpeg* task, const TBitmap& bitmap, int frameNumber,
@@ -360,9 +372,10 @@ void TCustomTranscoder::PreviewRelay(TCustomFFmpeg* task, const TBitmap& bitmap,
   previewInfo_.Bitmap = &bitmap;
   previewInfo_.FrameNumber = frameNumber;
   previewInfo_.PTS = pts;
+  // The handler is read again where it runs: it may have been cleared meanwhile.
   auto raise = [this] {
     try {
-      OnPreviewBitmap(this, previewInfo_);
+      OnPreviewBitmap.Raise(this, previewInfo_);
     } catch (const std::exception& e) {
       Log(this, llError, e.what());
     }
@@ -380,7 +393,7 @@ void TCustomTranscoder::ProgressRelay(TCustomFFmpeg* task, const TProgressInfo& 
   progressInfo_.TaskIndex = tasks_.IndexOf(task);
   auto raise = [this] {
     try {
-      OnProgress(this, &progressInfo_);
+      OnProgress.Raise(this, &progressInfo_);
     } catch (const std::exception& e) {
       Log(this, llError, e.what());
     }
@@ -395,7 +408,7 @@ void TCustomTranscoder::RaiseTerminate(const TTerminateInfo& info) {
   if (!OnTerminate) return;
   if (!threaded_) {
     try {
-      OnTerminate(this, info);
+      OnTerminate.Raise(this, info);
     } catch (const std::exception& e) {
       Log(this, llError, e.what());
     }
@@ -409,7 +422,7 @@ void TCustomTranscoder::RaiseTerminate(const TTerminateInfo& info) {
   eventThreads_.push_back({std::thread([this, info, previous, done, raised = std::move(raised)]() mutable {
                              if (previous.valid()) previous.wait();
                              try {
-                               OnTerminate(this, info);
+                               OnTerminate.Raise(this, info);
                              } catch (const std::exception& e) {
                                Log(this, llError, e.what());
                              }
@@ -424,14 +437,17 @@ void TCustomTranscoder::TerminateRelay(TCustomFFmpeg* task) {
   std::lock_guard lock(terminateLock_);
   TTerminateInfo info;
   info.TaskIndex = tasks_.IndexOf(task);
+  // A task that is not (or no longer) in the list is no part of a run.
+  if (info.TaskIndex < 0) return;
   info.Finished = task->Finished();
   info.Exception = task->Error();
   info.ExceptionMsg = task->ErrorMessage();
   terminateInfo_ = info;
   RaiseTerminate(info);
   ++finishedCount_;
-  if (leftToStart_ <= 0 && finishedCount_ >= tasks_.Count())
-    FinalEvent();
+  if (leftToStart_ <= 0 && finishedCount_ >= tasks_.Count()) {
+    if (!inlineRun_) FinalEvent();
+  }
   else if (leftToStart_ > 0 && threaded_)
     StartOne();
 }

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "engine/ff_base_component.h"
+#include "engine/transcode/event_slot.h"
 #include "engine/transcode/ffmpeg_task.h"
+#include "engine/transcode/task_previewer.h"
+#include "engine/transcode/thread_priority.h"
 #include "engine/transcode/transcode_records.h"
 
 namespace vm {
@@ -24,8 +27,6 @@ using TCustomHookEvent = std::function<void(TFFBaseComponent* sender, THookInfo*
 using TPreviewBitmapEvent = std::function<void(TFFBaseComponent* sender, const TPreviewInfo& info)>;
 using TProgressEvent = std::function<void(TFFBaseComponent* sender, TProgressInfo* info)>;
 using TTerminateEvent = std::function<void(TFFBaseComponent* sender, const TTerminateInfo& info)>;
-
-enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 class TCustomTranscoder : public TFFBaseComponent, protected TTaskRelays {
  public:
@@ -50,26 +51,32 @@ class TCustomTranscoder : public TFFBaseComponent, protected TTaskRelays {
   void SetPreviewBitmap(bool value);
   int ProgressInterval() const { return progressInterval_; }
   void SetProgressInterval(int milliseconds) { progressInterval_ = milliseconds <= 100 ? 100 : milliseconds; }
-  // Kept for the settings; worker threads run at the system's normal priority.
+  // Priority of the worker threads of the runs started after it is set.
   TThreadPriority ThreadPriority() const { return threadPriority_; }
   void SetThreadPriority(TThreadPriority value) { threadPriority_ = value; }
   bool TriggerEventInMainThread() const { return triggerInMainThread_; }
   void SetTriggerEventInMainThread(bool value) { triggerInMainThread_ = value; }
 
-  TCustomHookEvent OnCustomHook;
-  TPreviewBitmapEvent OnPreviewBitmap;
-  TProgressEvent OnProgress;
-  TTerminateEvent OnTerminate;
+  // The window behind Preview, made by each task that shows one (none: Preview shows nothing).
+  void SetPreviewerFactory(TPreviewerFactory factory) { previewerFactory_ = std::move(factory); }
+
+  // The events may be set or cleared at any time, also while workers raise them: once the
+  // assignment returns, the old handler is not running in a worker and is not called again.
+  TEventSlot<TCustomHookEvent> OnCustomHook;
+  TEventSlot<TPreviewBitmapEvent> OnPreviewBitmap;
+  TEventSlot<TProgressEvent> OnProgress;
+  TEventSlot<TTerminateEvent> OnTerminate;
 
   // Task list. Calls that change the list raise FFmpegException("Cannot %s while working.")
-  // once a run has started; AddTask/AddInputFile/SetOutputFile report other failures by
-  // their result and LastError().
+  // once a run has started; AddTask/AddInputFile/SetOutputFile report other failures (a task
+  // index that names no task among them) by their result and LastError().
   int AddTask(const std::string& fileName, const TInputOptions* options = nullptr);
   bool AddInputFile(int taskIndex, const std::string& fileName, const TInputOptions* options = nullptr);
   bool SetOutputFile(int taskIndex, const std::string& fileName, const TOutputOptions* options = nullptr);
+  // A default record when that task or output has none.
   void GetOutputOptions(int taskIndex, int outputIndex, TOutputOptions& options) const;
   int TaskCount() const { return tasks_.Count(); }
-  void RemoveTask(int taskIndex);
+  void RemoveTask(int taskIndex);  // a bad index removes nothing
   void ClearTasks();
   // count > 0: that many tasks at a time on worker threads, returns at once;
   // 0: every task in turn in the calling thread, returns after the final event.
@@ -94,6 +101,8 @@ class TCustomTranscoder : public TFFBaseComponent, protected TTaskRelays {
 
  private:
   void RefuseWhileWorking(const char* call) const;
+  // The task at an index, or null with LastError set.
+  TFFmpeg* TaskAt(int taskIndex);
   void ApplyPass(TFFmpeg& task, const std::string& ext, int pass);
   void ApplyOutputFields(TFFmpeg& task, const TOutputOptions& o);
   void StartOne();
@@ -106,17 +115,21 @@ class TCustomTranscoder : public TFFBaseComponent, protected TTaskRelays {
   std::atomic<bool> preview_{false};
   std::atomic<bool> previewBitmap_{false};
   std::atomic<int> progressInterval_{500};
-  TThreadPriority threadPriority_ = tpNormal;
+  std::atomic<TThreadPriority> threadPriority_{tpNormal};
+  TPreviewerFactory previewerFactory_;
   std::atomic<bool> triggerInMainThread_{true};
   int verbosity_ = 1;
 
   mutable std::mutex lastErrorLock_;  // guards lastError_
   std::string lastError_;
 
+  // The relay locks serialise concurrent tasks per event. Each event slot has a lock of its
+  // own, taken inside the relay lock (or alone by the thread that sets the slot), so that a
+  // main-thread setter never waits for a worker that waits for the main thread.
   std::recursive_mutex hookLock_;       // guards hookInfo_
   std::recursive_mutex previewLock_;    // guards previewInfo_
   std::recursive_mutex progressLock_;   // guards progressInfo_
-  std::recursive_mutex terminateLock_;  // guards the run counters below and terminateInfo_
+  std::recursive_mutex terminateLock_;  // guards the run counters below, inlineRun_ and terminateInfo_
   THookInfo hookInfo_;
   TPreviewInfo previewInfo_;
   TProgressInfo progressInfo_;
@@ -129,6 +142,9 @@ class TCustomTranscoder : public TFFBaseComponent, protected TTaskRelays {
   std::atomic<bool> allDone_{false};
   std::atomic<bool> threaded_{false};
   std::atomic<bool> working_{false};
+  // A run in the caller's thread is on the stack: its final event waits until every task
+  // has returned, so a handler that clears the list frees no task that is still running.
+  bool inlineRun_ = false;
 
   // Threads that raise OnTerminate in a threaded run; each waits for the one before it, so
   // the events keep their order. Joined when finished (ClearTasks) and on destruction.

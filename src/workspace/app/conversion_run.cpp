@@ -56,6 +56,8 @@ TConversionRun::TConversionRun(TForm1& form) : QObject(&form), form_(form) {
     if (info) TranscoderCustomHook(*info);
   };
   t.OnTerminate = [this](TFFBaseComponent*, const TTerminateInfo& info) { TranscoderTerminate(info); };
+  // With the engine's Preview on, each task shows its pictures in a floating window.
+  t.SetPreviewerFactory([] { return std::make_unique<TPreviewer>(); });
 
   QMenu* tray = form_.TrayPopupMenu2;
   QAction* open = tray->addAction("Open Window");
@@ -143,7 +145,6 @@ void TConversionRun::GlimButton_RUNClick() {
     if (!ok) return;
   }
   form_.GlimButton_RUN->setEnabled(false);
-  previewer_.reset();
   for (QProgressBar* bar : {progress_->Gauge, progress_->Main_Gauge}) {
     bar->setRange(0, 100);
     bar->setValue(0);
@@ -220,12 +221,6 @@ void TConversionRun::TranscoderPreviewBitmap(const TPreviewInfo& info) {
   if (form_.ConversionState() == 0 || !progress_ || !info.Bitmap) return;
   try {
     progress_->Image_preview->DrawPicture(*info.Bitmap);
-    if (form_.Transcoder.Preview()) {
-      if (!previewer_) previewer_ = std::make_unique<TPreviewer>();
-      // The user closed the floating window: no preview for the rest of this conversion.
-      if (!previewer_->ShowPicture(*info.Bitmap, info.FrameNumber, info.PTS))
-        form_.Transcoder.SetPreview(false);
-    }
   } catch (...) {
   }
 }

@@ -26,8 +26,6 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   void SetProgressWindow(TForm_Convert* progress);
   TForm_Convert* Progress() const { return progress_; }
   const TJobLists& Lists() const { return lists_; }
-  // The floating preview of a run with the engine's Preview on (none otherwise).
-  TPreviewer* Previewer() const { return previewer_.get(); }
 
   // How the progress window is shown and waited for (tests drive it); default: modal.
   std::function<void(TForm_Convert&)> ShowProgress;
@@ -76,7 +74,6 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   TForm1& form_;
   TForm_Convert* progress_ = nullptr;
   TJobLists lists_;
-  std::unique_ptr<TPreviewer> previewer_;
   bool inTray_ = false;
   int trayPicture_ = 0;
   QString trayHint_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/bitmap.h"
+#include "engine/transcode/task_previewer.h"
 
 namespace vm {
 
@@ -31,16 +32,16 @@ class TPreviewWindow : public QWidget {
   bool closed_ = false;
 };
 
-class TPreviewer {
+class TPreviewer : public TTaskPreviewer {
  public:
   TPreviewer() = default;
-  ~TPreviewer();
+  ~TPreviewer() override;
   TPreviewer(const TPreviewer&) = delete;
   TPreviewer& operator=(const TPreviewer&) = delete;
 
   // From any thread: draws the picture on the main thread and waits. False once the user has
   // closed the window: the caller turns its preview off.
-  bool ShowPicture(const TBitmap& picture, int frameNumber, std::int64_t time);
+  bool ShowPicture(const TBitmap& picture, int frameNumber, std::int64_t time) override;
   bool Closed() const { return closed_; }
   TPreviewWindow* PreviewForm() const { return previewForm_; }
 

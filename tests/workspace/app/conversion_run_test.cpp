@@ -2,6 +2,7 @@
 // the progress window and the engine's events.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
@@ -358,28 +359,42 @@ TEST_F(ConversionRunTest, FrameHookFindsTheEntryByItsOutputTag) {
 
 namespace {
 
-TEST_F(ConversionRunTest, ClosingThePreviewerTurnsThePreviewOff) {
+// Records the floating preview window's captions and closes it after its first picture, as
+// a user would.
+class PreviewWindowWatch : public QObject {
+ public:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::WindowTitleChange && object->objectName() == "PreviewForm") {
+      auto* window = static_cast<QWidget*>(object);
+      captions.push_back(window->windowTitle());
+      if (captions.size() == 1) QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+    }
+    return false;
+  }
+  std::vector<QString> captions;
+};
+
+TEST_F(ConversionRunTest, TheFloatingPreviewWorksWithTheProgressPreviewOff) {
   main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi"))});
   main->Transcoder.SetPreview(true);
+  PreviewWindowWatch watch;
+  qApp->installEventFilter(&watch);
+  FinishWhenDone();
+  const auto finish = run->ShowProgress;
   run->ShowProgress = [&](vm::TForm_Convert& p) {
-    main->SetConversionState(1);  // as starting would; the pictures come from here
-    vm::TBitmap picture(32, 24);
-    vm::TPreviewInfo info;
-    info.Bitmap = &picture;
-    info.PTS = 2000000;
-    run->TranscoderPreviewBitmap(info);
-    ASSERT_NE(run->Previewer(), nullptr);
-    ASSERT_NE(run->Previewer()->PreviewForm(), nullptr);
-    EXPECT_EQ(run->Previewer()->PreviewForm()->windowTitle(), "00:00:02.000");
-    EXPECT_FALSE(p.Image_preview->Picture().isNull());  // the progress window shows it too
-    EXPECT_TRUE(main->Transcoder.Preview());
-    run->Previewer()->PreviewForm()->close();
-    run->TranscoderPreviewBitmap(info);
-    EXPECT_FALSE(main->Transcoder.Preview());
-    EXPECT_FALSE(p.Image_preview->Picture().isNull());  // the progress window's preview goes on
-    main->SetConversionState(0);
+    p.PREVIEW_CHECK->setChecked(false);  // no bitmap events: the engine's own route only
+    finish(p);
   };
   run->GlimButton_RUNClick();
+  qApp->removeEventFilter(&watch);
+  EXPECT_FALSE(main->Transcoder.PreviewBitmap());
+  ASSERT_FALSE(watch.captions.empty());
+  EXPECT_TRUE(watch.captions[0].startsWith("00:00:0")) << watch.captions[0].toStdString();
+  EXPECT_LE(watch.captions.size(), 2u);  // closing it ended the previews of that conversion
+  EXPECT_EQ(Entry(0).State, "Done");     // and the conversion went on
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_NE(w->objectName(), "PreviewForm");  // the window went with its task
+  EXPECT_TRUE(main->Transcoder.Preview());
 }
 
 }  // namespace
