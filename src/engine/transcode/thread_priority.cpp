@@ -43,8 +43,7 @@ void ApplyThreadPriority(TThreadPriority priority) {
   pthread_setschedparam(pthread_self(), priority == tpIdle ? SCHED_IDLE : SCHED_OTHER, &param);
   const id_t self = static_cast<id_t>(gettid());
   const int wanted = std::clamp(base + NiceStep(priority), -20, 19);
-  if (setpriority(PRIO_PROCESS, self, wanted) != 0 && wanted < base)
-    setpriority(PRIO_PROCESS, self, base);
+  if (setpriority(PRIO_PROCESS, self, wanted) != 0 && wanted < base) setpriority(PRIO_PROCESS, self, base);
 }
 
 }  // namespace vm

@@ -445,11 +445,11 @@ void TCustomTranscoder::TerminateRelay(TCustomFFmpeg* task) {
   terminateInfo_ = info;
   RaiseTerminate(info);
   ++finishedCount_;
-  if (leftToStart_ <= 0 && finishedCount_ >= tasks_.Count()) {
-    if (!inlineRun_) FinalEvent();
+  if (leftToStart_ > 0) {
+    if (threaded_) StartOne();
+  } else if (finishedCount_ >= tasks_.Count() && !inlineRun_) {
+    FinalEvent();  // a run in the caller's thread raises it when its tasks have returned
   }
-  else if (leftToStart_ > 0 && threaded_)
-    StartOne();
 }
 
 void TCustomTranscoder::FinalEvent() {

@@ -62,6 +62,8 @@ class TCustomTranscoder : public TFFBaseComponent, protected TTaskRelays {
 
   // The events may be set or cleared at any time, also while workers raise them: once the
   // assignment returns, the old handler is not running in a worker and is not called again.
+  // So a handler that runs outside the main thread (OnCustomHook, OnTerminate of a threaded
+  // run) must not wait for the main thread.
   TEventSlot<TCustomHookEvent> OnCustomHook;
   TEventSlot<TPreviewBitmapEvent> OnPreviewBitmap;
   TEventSlot<TProgressEvent> OnProgress;
