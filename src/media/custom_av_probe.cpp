@@ -6,8 +6,8 @@
 #include "common/text_format.h"
 #include "engine/av_entry_points.h"
 #include "engine/ffmpeg_loader.h"
-#include "engine/picture/stream_picture.h"
 #include "engine/file_names.h"
+#include "engine/picture/stream_picture.h"
 #include "media/codec_name.h"
 #include "media/info_text.h"
 

@@ -71,8 +71,9 @@ std::string ProbeValue(const std::string& file, const std::string& entries) {
 // An MP3 with a cover picture: an audio file.
 std::string CoverArtSong() {
   const std::string cover = vmtest::Generate("cli-cover.png", "-f lavfi -i testsrc=size=171x144 -frames:v 1");
-  return vmtest::Generate("cli-cover.mp3", "-f lavfi -i sine=duration=1:sample_rate=44100 -i '" + cover +
-                                               "' -map 0 -map 1 -c:a libmp3lame -c:v png -disposition:v attached_pic");
+  return vmtest::Generate("cli-cover.mp3",
+                          "-f lavfi -i sine=duration=1:sample_rate=44100 -i '" + cover +
+                              "' -map 0 -map 1 -c:a libmp3lame -c:v png -disposition:v attached_pic");
 }
 
 // The bounding box of the picture inside the black bars of a file's first frame.
@@ -181,8 +182,9 @@ TEST_F(CliTest, CoverArtSongsConvertAsAudio) {
 
 TEST_F(CliTest, AlphaAndPaletteSourcesConvertForDevices) {
   const std::string alpha = vmtest::Generate(
-      "cli-alpha.mov", "-f lavfi -i testsrc=duration=0.4:size=160x120:rate=10,format=rgba,colorchannelmixer=aa=0.5 "
-                       "-c:v png");
+      "cli-alpha.mov",
+      "-f lavfi -i testsrc=duration=0.4:size=160x120:rate=10,format=rgba,colorchannelmixer=aa=0.5 "
+      "-c:v png");
   const std::string palette = vmtest::Generate(
       "cli-palette.mov", "-f lavfi -i testsrc=duration=0.4:size=160x120:rate=10 -c:v png -pix_fmt pal8");
   for (const std::string& source : {alpha, palette}) {
@@ -201,10 +203,13 @@ TEST_F(CliTest, AlphaAndPaletteSourcesConvertForDevices) {
 TEST_F(CliTest, OutputsKeepTheShapeTheSourceIsShownWith) {
   // Left half white, right half grey: the white half tells which way the picture was turned.
   const std::string halves = vmtest::Generate(
-      "cli-halves.mp4", "-f lavfi -i color=white:size=128x144:duration=0.4:rate=10,pad=256:144:0:0:gray -c:v mpeg4 -q:v 2");
-  const std::string turned = vmtest::Generate("cli-turned.mp4", "-i '" + halves + "' -c copy -metadata:s:v rotate=90");
+      "cli-halves.mp4",
+      "-f lavfi -i color=white:size=128x144:duration=0.4:rate=10,pad=256:144:0:0:gray -c:v mpeg4 -q:v 2");
+  const std::string turned =
+      vmtest::Generate("cli-turned.mp4", "-i '" + halves + "' -c copy -metadata:s:v rotate=90");
   const std::string wide = vmtest::Generate(
-      "cli-wide-pixels.mp4", "-f lavfi -i color=white:size=640x360:duration=0.4:rate=10,setsar=2 -c:v mpeg4 -q:v 2");
+      "cli-wide-pixels.mp4",
+      "-f lavfi -i color=white:size=640x360:duration=0.4:rate=10,setsar=2 -c:v mpeg4 -q:v 2");
   struct Case {
     std::string source, size;
     int width, height;  // of the picture inside the bars
@@ -215,7 +220,8 @@ TEST_F(CliTest, OutputsKeepTheShapeTheSourceIsShownWith) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source + " into " + c.size);
-    const TCliRun run = Cli({"convert", "-q", "-p", "MP4 - H.264/AAC (1280x720)", "--size", c.size, "-o", dir_, c.source});
+    const TCliRun run =
+        Cli({"convert", "-q", "-p", "MP4 - H.264/AAC (1280x720)", "--size", c.size, "-o", dir_, c.source});
     ASSERT_EQ(run.code, 0) << run.err;
     const std::string out = run.out.substr(0, run.out.find('\n'));
     const TPictureArea area = PictureArea(out);

@@ -283,7 +283,8 @@ TEST_F(ProbeFacts, SharedMediaAgreesWithFFprobe) {
     ++opened;
     std::string out;
     vmtest::Run(
-        "ffprobe -v quiet -show_entries stream=index,codec_type:stream_disposition=attached_pic:format=duration "
+        "ffprobe -v quiet -show_entries "
+        "stream=index,codec_type:stream_disposition=attached_pic:format=duration "
         "-of csv=p=0 '" +
             file + "'",
         &out);
@@ -359,7 +360,7 @@ TEST_F(ProbeFacts, SizesAreThoseOfThePictureAsShown) {
   };
   if (!media.empty()) {
     cases.push_back({media + "mp4/video_rotation_90.mp4", 60, 100, 90, 1.0});  // a phone's portrait clip
-    cases.push_back({media + "mp4/IMG_0034.MOV", 568, 320, 180, 0.0});        // upside down
+    cases.push_back({media + "mp4/IMG_0034.MOV", 568, 320, 180, 0.0});         // upside down
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -403,12 +404,13 @@ TEST_F(ProbeFacts, SizesAreThoseOfThePictureAsShown) {
 // A song's cover picture is not video: the file has audio only, and the frame grabber and
 // the seek stream leave the picture alone.
 TEST_F(ProbeFacts, CoverArtIsNotVideo) {
-  const std::string cover = vmtest::Generate("probe-cover.png", "-f lavfi -i testsrc=size=171x144 -frames:v 1");
+  const std::string cover =
+      vmtest::Generate("probe-cover.png", "-f lavfi -i testsrc=size=171x144 -frames:v 1");
   const std::string tone = "-f lavfi -i sine=duration=1:sample_rate=44100 -i '" + cover + "' -map 0 -map 1 ";
-  for (const auto& [name, codecs] : std::vector<std::pair<std::string, std::string>>{
-           {"probe-cover.mp3", "-c:a libmp3lame -c:v mjpeg"},
-           {"probe-cover.m4a", "-c:a aac -c:v png"},
-           {"probe-cover.flac", "-c:a flac -c:v png"}}) {
+  for (const auto& [name, codecs] :
+       std::vector<std::pair<std::string, std::string>>{{"probe-cover.mp3", "-c:a libmp3lame -c:v mjpeg"},
+                                                        {"probe-cover.m4a", "-c:a aac -c:v png"},
+                                                        {"probe-cover.flac", "-c:a flac -c:v png"}}) {
     SCOPED_TRACE(name);
     const std::string file = vmtest::Generate(name, tone + codecs + " -disposition:v attached_pic");
     TAVProbe probe;

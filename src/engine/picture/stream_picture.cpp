@@ -33,7 +33,8 @@ TUprightPicture UprightPicture(const AVStream& stream, int rotation) {
 }
 
 bool IsAttachedPicture(const AVStream& stream) {
-  return stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && (stream.disposition & AV_DISPOSITION_ATTACHED_PIC);
+  return stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+         (stream.disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
 TBitmap TurnedBitmap(const TBitmap& bitmap, int rotation) {

@@ -41,8 +41,8 @@ void TCustomFFmpeg::BuildFilterGraph(TOutputStream& ost) {
     const TUprightPicture upright = UprightPicture(*in, ost.source->rotation);
     const AVRational sar = upright.SampleAspect.num ? upright.SampleAspect : AVRational{1, 1};
     std::string args =
-        Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", upright.Width, upright.Height,
-               par->format, in->time_base.num, in->time_base.den, sar.num, sar.den);
+        Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", upright.Width,
+               upright.Height, par->format, in->time_base.num, in->time_base.den, sar.num, sar.den);
     // Filters that make pictures of their own (padding, rate changes) step by the frame rate.
     const AVRational rate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
     if (rate.num > 0 && rate.den > 0) args += Format(":frame_rate=%d/%d", rate.num, rate.den);

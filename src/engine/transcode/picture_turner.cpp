@@ -43,8 +43,8 @@ bool TPictureTurner::Build(const AVFrame* frame) {
   AVFilterContext* sink = nullptr;
   if (lav::avfilter_graph_create_filter(&src, lav::avfilter_get_by_name("buffer"), "src", srcArgs.c_str(),
                                         nullptr, graph.get()) < 0 ||
-      lav::avfilter_graph_create_filter(&sink, lav::avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                        graph.get()) < 0)
+      lav::avfilter_graph_create_filter(&sink, lav::avfilter_get_by_name("buffersink"), "out", nullptr,
+                                        nullptr, graph.get()) < 0)
     return false;
   // The picture leaves in the format it came in, so the rest of the path sees no change.
   const int format = frame->format;

@@ -81,7 +81,8 @@ void TCustomFFmpeg::BindStreams() {
         }
         if (!ost->source && !joined_) {
           for (auto& ist : ist_)
-            if (ist->st->codecpar->codec_type == p.kind && !IsDiscarded(ist->st) && !IsAttachedPicture(*ist->st))
+            if (ist->st->codecpar->codec_type == p.kind && !IsDiscarded(ist->st) &&
+                !IsAttachedPicture(*ist->st))
               ost->source = ist.get();
         }
         if (!ost->source)

@@ -70,9 +70,9 @@ void ApplyContainerRules(const TTree& e, TOutputOptions& r, std::string& x) {
 // Containers that phones, players and browsers open: their video is 8-bit 4:2:0 whatever
 // the source (4:2:2, 4:4:4, 10-bit, alpha, palette), since most hardware plays nothing else.
 bool IsDeviceContainer(const std::string& x) {
-  for (const char* ext : {".3gp", ".3g2", ".mp4", ".m4v", ".mov", ".avi", ".flv", ".f4v", ".swf", ".wmv", ".asf",
-                          ".mpg", ".mpeg", ".vob", ".ts", ".m2ts", ".webm", ".ogg", ".ogv", ".mkv", "_rv10.rm",
-                          "_rv20.rm", ".rm"})
+  for (const char* ext : {".3gp",  ".3g2", ".mp4", ".m4v", ".mov",     ".avi",     ".flv", ".f4v",
+                          ".swf",  ".wmv", ".asf", ".mpg", ".mpeg",    ".vob",     ".ts",  ".m2ts",
+                          ".webm", ".ogg", ".ogv", ".mkv", "_rv10.rm", "_rv20.rm", ".rm"})
     if (x == ext) return true;
   return false;
 }

@@ -12,7 +12,8 @@ int RoundHalfEven(double value) {
   return static_cast<int>(result);
 }
 
-TPictureFit FitPicture(int sourceWidth, int sourceHeight, int frameWidth, int frameHeight, double pixelAspect) {
+TPictureFit FitPicture(int sourceWidth, int sourceHeight, int frameWidth, int frameHeight,
+                       double pixelAspect) {
   TPictureFit fit{frameWidth, frameHeight};
   if (sourceWidth <= 0 || sourceHeight <= 0 || frameWidth <= 0 || frameHeight <= 0) return fit;
   // The proportions as shown: non-square pixels are stretched by the player.

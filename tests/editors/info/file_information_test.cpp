@@ -91,11 +91,12 @@ TEST_F(FileInformation, AudioOnlyAndVideoOnlyFiles) {
   EXPECT_EQ(info.Channels, "1");
 
   // A song with its cover picture is an audio file too.
-  const std::string cover = vmtest::Generate("info-cover.png", "-f lavfi -i testsrc=size=171x144 -frames:v 1");
-  const std::string song = vmtest::Generate("info-cover.mp3", "-f lavfi -i sine=duration=1:sample_rate=44100 -i '" +
-                                                                  cover +
-                                                                  "' -map 0 -map 1 -c:v mjpeg -disposition:v "
-                                                                  "attached_pic");
+  const std::string cover =
+      vmtest::Generate("info-cover.png", "-f lavfi -i testsrc=size=171x144 -frames:v 1");
+  const std::string song =
+      vmtest::Generate("info-cover.mp3", "-f lavfi -i sine=duration=1:sample_rate=44100 -i '" + cover +
+                                             "' -map 0 -map 1 -c:v mjpeg -disposition:v "
+                                             "attached_pic");
   ASSERT_TRUE(vm::ReadFileInformation(probe, song, info));
   EXPECT_TRUE(info.VideoCodec.empty() && info.PictureSize.empty() && info.FrameRate.empty())
       << info.VideoCodec << "|" << info.PictureSize << "|" << info.FrameRate;

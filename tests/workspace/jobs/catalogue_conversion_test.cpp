@@ -35,11 +35,11 @@ TFacts Probe(const std::string& file) {
   std::string text;
   TFacts f;
   // One line per stream and one for the container: "key=value|key=value".
-  if (vmtest::Run(
-          "ffprobe -v error -show_entries format=format_name:stream=codec_type,codec_name,width,height,pix_fmt "
-          "-of compact=p=0 '" +
-              file + "'",
-          &text) != 0)
+  if (vmtest::Run("ffprobe -v error -show_entries "
+                  "format=format_name:stream=codec_type,codec_name,width,height,pix_fmt "
+                  "-of compact=p=0 '" +
+                      file + "'",
+                  &text) != 0)
     return f;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {

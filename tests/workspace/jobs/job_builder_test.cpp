@@ -133,7 +133,7 @@ TEST(JobBuilder, DeviceContainersGetEightBitFourTwoZeroVideo) {
   for (const char* ext : {".mp4", ".3gp", ".mkv", ".webm", ".avi", ".wmv", ".flv", ".mpg", ".ogg", ".mov"})
     EXPECT_EQ(Build(Entry(ext)).ExtOptions, line) << ext;
   EXPECT_EQ(Build(Entry(".rm10")).ExtOptions, line);
-  EXPECT_EQ(Build(Entry(".gif")).ExtOptions, "");    // keeps its palette
+  EXPECT_EQ(Build(Entry(".gif")).ExtOptions, "");        // keeps its palette
   EXPECT_EQ(Build(Entry(".mp3", 0, 0)).ExtOptions, "");  // no video at all
   EXPECT_EQ(Build(Entry(".wma")).ExtOptions, "");
 }
@@ -310,7 +310,8 @@ TEST(JobBuilder, CropsToTheKeptEdgesAndFitsTheKeptSize) {
   e.EdgeRight = 330;
   e.EdgeBottom = 200;  // kept 320x180
   const TOutputOptions r = Build(e);
-  EXPECT_EQ(r.ExtOptions, "croptop=20\r\ncropbottom=88\r\ncropleft=10\r\ncropright=22\r\npix_fmt=yuv420p\r\n");
+  EXPECT_EQ(r.ExtOptions,
+            "croptop=20\r\ncropbottom=88\r\ncropleft=10\r\ncropright=22\r\npix_fmt=yuv420p\r\n");
   EXPECT_EQ(r.FrameSize, "176x100");
   EXPECT_EQ(r.PadTop, 22);
   EXPECT_EQ(e.SourceWidth, 352);
