@@ -31,6 +31,7 @@ bool DescribeFile(TAVProbe& probe, const std::string& path, int id, TTree& entry
     probe.GetVideoStreamInfo(video);
     entry.SourceWidth = video.Width;
     entry.SourceHeight = video.Height;
+    entry.SourcePixelAspect = video.SampleAspect > 0 ? video.SampleAspect : 0;
   }
   probe.Close();
   return true;

@@ -45,7 +45,8 @@
   X(av_get_frame_filename) X(av_new_program) X(av_find_program_from_stream) X(avformat_match_stream_specifier) \
   X(avformat_get_class) X(avio_open) X(avio_open2) X(avio_closep) X(avio_close) \
   X(avio_size) X(avio_seek) X(avio_feof) X(avio_alloc_context) X(avio_context_free) \
-  X(avio_find_protocol_name) X(avio_enum_protocols) X(av_pkt_dump_log2)
+  X(avio_find_protocol_name) X(avio_enum_protocols) X(av_pkt_dump_log2) \
+  X(av_stream_get_side_data) X(av_stream_new_side_data)
 
 #define VM_AVUTIL_ENTRIES(X) \
   X(avutil_version) X(av_log) X(av_vlog) X(av_log_set_callback) X(av_log_set_level) X(av_log_get_level) \
@@ -73,7 +74,8 @@
   X(av_audio_fifo_size) X(av_audio_fifo_drain) X(av_audio_fifo_reset) \
   X(av_channel_layout_default) X(av_channel_layout_uninit) X(av_channel_layout_copy) \
   X(av_channel_layout_describe) X(av_channel_layout_from_mask) X(av_channel_layout_compare) \
-  X(av_channel_layout_check) X(av_get_media_type_string) X(av_get_picture_type_char)
+  X(av_channel_layout_check) X(av_get_media_type_string) X(av_get_picture_type_char) \
+  X(av_display_rotation_get)
 
 #define VM_SWSCALE_ENTRIES(X) \
   X(swscale_version) X(sws_getContext) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext) \

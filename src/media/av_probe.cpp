@@ -5,6 +5,7 @@
 #include "common/text_format.h"
 #include "engine/av_entry_points.h"
 #include "engine/ffmpeg_loader.h"
+#include "engine/picture/stream_picture.h"
 
 namespace vm {
 namespace {
@@ -311,7 +312,9 @@ bool TAVProbe::GetBitmap(TBitmap& bitmap) {
   }
   if (bitmapConverter_.PictureToBitmap(picture_, pictureLines_, framePixelFormat_, frameWidth_,
                                        frameHeight_)) {
-    bitmap = bitmapConverter_.Bitmap();
+    // Upright, as the stream's facts describe it.
+    const int rotation = decodeStream_ >= 0 ? DisplayRotation(*FormatContext()->streams[decodeStream_]) : 0;
+    bitmap = TurnedBitmap(bitmapConverter_.Bitmap(), rotation);
     return true;
   }
   bitmap.SetSize(frameWidth_, frameHeight_);

@@ -7,6 +7,7 @@
 #include "engine/av_entry_points.h"
 #include "engine/ffmpeg_loader.h"
 #include "engine/file_names.h"
+#include "engine/picture/stream_picture.h"
 #include "media/codec_name.h"
 #include "media/info_text.h"
 
@@ -206,6 +207,8 @@ void TCustomAVProbe::RecalculateCounts() {
   for (int i = 0; i < streamCount_; ++i) {
     switch (formatContext_->streams[i]->codecpar->codec_type) {
       case AVMEDIA_TYPE_VIDEO:
+        // An audio file's cover picture is not video.
+        if (IsAttachedPicture(*formatContext_->streams[i])) break;
         ++videoStreamCount_;
         if (firstVideoStream_ < 0) firstVideoStream_ = i;
         break;
@@ -297,11 +300,15 @@ void TCustomAVProbe::GetVideoStreamInfo(int index, TVideoStreamInfo& info) {
   }
   FillCommon(stream, info);
   const AVCodecParameters& p = *stream.codecpar;
-  info.Height = p.height;
-  info.Width = p.width;
-  const AVRational sar = p.sample_aspect_ratio;
-  info.AspectRatio = sar.num != 0 && sar.den != 0 && p.height > 0
-                         ? static_cast<float>(av_q2d(sar) * p.width / p.height)
+  // What the user sees: a phone's portrait recording is portrait.
+  info.Rotation = DisplayRotation(stream);
+  const TUprightPicture upright = UprightPicture(stream, info.Rotation);
+  info.Height = upright.Height;
+  info.Width = upright.Width;
+  const AVRational sar = upright.SampleAspect;
+  info.SampleAspect = sar.num != 0 && sar.den != 0 ? av_q2d(sar) : 0.0;
+  info.AspectRatio = info.SampleAspect > 0 && upright.Height > 0
+                         ? static_cast<float>(info.SampleAspect * upright.Width / upright.Height)
                          : 0.0f;
   info.PixelFormat = p.format;
   info.FrameRateNum = stream.r_frame_rate.num;

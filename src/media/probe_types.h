@@ -39,9 +39,11 @@ struct TVideoStreamInfo {
   std::int64_t Duration = -1;
   std::int64_t DurationUs = -1;
   int BitRate = -1;
-  int Height = -1;
+  int Height = -1;  // as shown: turned upright when the stream carries a display turn
   int Width = -1;
   float AspectRatio = -1.0f;  // display aspect ratio, 0 when the sample aspect is unknown
+  double SampleAspect = -1;   // width over height of one pixel as shown, 0 when unknown
+  int Rotation = -1;          // clockwise degrees that turn the stored picture upright
   int PixelFormat = -1;
   int FrameRateNum = -1;
   int FrameRateDen = -1;

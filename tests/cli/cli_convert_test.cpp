@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,43 @@ std::string ProbeValue(const std::string& file, const std::string& entries) {
   return value;
 }
 
+// An MP3 with a cover picture: an audio file.
+std::string CoverArtSong() {
+  const std::string cover = vmtest::Generate("cli-cover.png", "-f lavfi -i testsrc=size=171x144 -frames:v 1");
+  return vmtest::Generate("cli-cover.mp3",
+                          "-f lavfi -i sine=duration=1:sample_rate=44100 -i '" + cover +
+                              "' -map 0 -map 1 -c:a libmp3lame -c:v png -disposition:v attached_pic");
+}
+
+// The bounding box of the picture inside the black bars of a file's first frame.
+struct TPictureArea {
+  int left = -1, top = -1, right = -1, bottom = -1;  // right and bottom exclusive
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  std::string grey;  // the frame, for the caller's own looks
+  int frameWidth = 0;
+  int Level(int x, int y) const { return static_cast<unsigned char>(grey[y * frameWidth + x]); }
+};
+
+TPictureArea PictureArea(const std::string& file) {
+  TPictureArea a;
+  const std::string size = ProbeValue(file, "stream=width,height");
+  const int w = std::atoi(size.c_str());
+  const int h = std::atoi(size.substr(size.find('\n') + 1).c_str());
+  vmtest::Run("ffmpeg -v error -i '" + file + "' -frames:v 1 -f rawvideo -pix_fmt gray -", &a.grey);
+  if (w <= 0 || h <= 0 || static_cast<int>(a.grey.size()) != w * h) return a;
+  a.frameWidth = w;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (a.Level(x, y) > 60) {  // the bars are black (16), the sources bright
+        if (a.left < 0 || x < a.left) a.left = x;
+        if (a.top < 0) a.top = y;
+        a.right = std::max(a.right, x + 1);
+        a.bottom = y + 1;
+      }
+  return a;
+}
+
 class CliTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { vm::MainThread(); }
@@ -125,11 +163,84 @@ TEST_F(CliTest, ConvertWritesNewFilesWithTheCommandLinesSettings) {
 }
 
 TEST_F(CliTest, AVideoProfileSkipsFilesWithoutVideo) {
-  const TCliRun run = Cli({"convert", "-q", "-p", "0", "-o", dir_, Tone(), Clip()});
+  const TCliRun run = Cli({"convert", "-q", "-p", "0", "-o", dir_, Tone(), CoverArtSong(), Clip()});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("cli-tone.wav: the file has no video"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cli-cover.mp3: the file has no video"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, dir_ + "cli-clip_(new).3gp\n");
   EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"cli-clip_(new).3gp"});
+}
+
+TEST_F(CliTest, CoverArtSongsConvertAsAudio) {
+  for (const char* profile : {"M4A - MPEG-4 Audio (AAC)", "OGG - Vorbis Audio"}) {
+    const TCliRun run = Cli({"convert", "-q", "-p", profile, "-o", dir_, CoverArtSong()});
+    ASSERT_EQ(run.code, 0) << profile << "\n" << run.err;
+    const std::string out = run.out.substr(0, run.out.find('\n'));
+    EXPECT_EQ(ProbeValue(out, "stream=codec_type"), "audio") << profile;
+  }
+}
+
+TEST_F(CliTest, AlphaAndPaletteSourcesConvertForDevices) {
+  const std::string alpha = vmtest::Generate(
+      "cli-alpha.mov",
+      "-f lavfi -i testsrc=duration=0.4:size=160x120:rate=10,format=rgba,colorchannelmixer=aa=0.5 "
+      "-c:v png");
+  const std::string palette = vmtest::Generate(
+      "cli-palette.mov", "-f lavfi -i testsrc=duration=0.4:size=160x120:rate=10 -c:v png -pix_fmt pal8");
+  for (const std::string& source : {alpha, palette}) {
+    const TCliRun run =
+        Cli({"convert", "-q", "-p", "MP4 - H.264/AAC (1280x720)", "--size", "320x240", "-o", dir_, source});
+    ASSERT_EQ(run.code, 0) << source << "\n" << run.err;
+    const std::string out = run.out.substr(0, run.out.find('\n'));
+    EXPECT_EQ(ProbeValue(out, "stream=pix_fmt"), "yuv420p") << source;
+    const TPictureArea area = PictureArea(out);
+    EXPECT_EQ(area.Width(), 320) << source;  // the test picture, not black
+  }
+}
+
+// Phone recordings stand upright and non-square pixels keep their shape: the picture inside
+// the bars has the proportions the source is shown with, and no turn is left for the player.
+TEST_F(CliTest, OutputsKeepTheShapeTheSourceIsShownWith) {
+  // Left half white, right half grey: the white half tells which way the picture was turned.
+  const std::string halves = vmtest::Generate(
+      "cli-halves.mp4",
+      "-f lavfi -i color=white:size=128x144:duration=0.4:rate=10,pad=256:144:0:0:gray -c:v mpeg4 -q:v 2");
+  const std::string turned =
+      vmtest::Generate("cli-turned.mp4", "-i '" + halves + "' -c copy -metadata:s:v rotate=90");
+  const std::string wide = vmtest::Generate(
+      "cli-wide-pixels.mp4",
+      "-f lavfi -i color=white:size=640x360:duration=0.4:rate=10,setsar=2 -c:v mpeg4 -q:v 2");
+  struct Case {
+    std::string source, size;
+    int width, height;  // of the picture inside the bars
+  } cases[] = {
+      {turned, "1280x720", 408, 720},   // shown 144x256: a portrait picture with bars at the sides
+      {turned, "720x1280", 720, 1280},  // and into a portrait frame it fills it
+      {wide, "1280x720", 1280, 360},    // 640x360 at 2:1 shows as 1280x360
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source + " into " + c.size);
+    const TCliRun run =
+        Cli({"convert", "-q", "-p", "MP4 - H.264/AAC (1280x720)", "--size", c.size, "-o", dir_, c.source});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string out = run.out.substr(0, run.out.find('\n'));
+    const TPictureArea area = PictureArea(out);
+    EXPECT_NEAR(area.Width(), c.width, 4);
+    EXPECT_NEAR(area.Height(), c.height, 4);
+    EXPECT_EQ(ProbeValue(out, "stream_side_data=rotation:stream_tags=rotate"), "");
+    const std::string sar = ProbeValue(out, "stream=sample_aspect_ratio");
+    EXPECT_TRUE(sar == "1:1" || sar == "N/A") << sar;
+    if (c.source == turned && area.Width() > 0) {
+      // The same way round as ffmpeg's own turning of the source.
+      std::string upright;
+      vmtest::Run("ffmpeg -v error -i '" + turned + "' -frames:v 1 -f rawvideo -pix_fmt gray -", &upright);
+      ASSERT_EQ(upright.size(), 144u * 256u);
+      const bool whiteOnTop = static_cast<unsigned char>(upright[10 * 144 + 72]) > 200;
+      const int x = (area.left + area.right) / 2;
+      EXPECT_EQ(area.Level(x, area.top + area.Height() / 4) > 200, whiteOnTop);
+      EXPECT_EQ(area.Level(x, area.bottom - area.Height() / 4) > 200, !whiteOnTop);
+    }
+  }
 }
 
 TEST_F(CliTest, FailuresAreReportedAndLeaveNoOutput) {

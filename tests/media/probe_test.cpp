@@ -283,9 +283,12 @@ TEST_F(ProbeFacts, SharedMediaAgreesWithFFprobe) {
     ++opened;
     std::string out;
     vmtest::Run(
-        "ffprobe -v quiet -show_entries stream=index,codec_type:format=duration -of csv=p=0 '" + file + "'",
+        "ffprobe -v quiet -show_entries "
+        "stream=index,codec_type:stream_disposition=attached_pic:format=duration "
+        "-of csv=p=0 '" +
+            file + "'",
         &out);
-    // "index,type" per stream (repeated for each program), the duration alone.
+    // "index,type,attached_pic" per stream (repeated for each program), the duration alone.
     std::map<int, std::string> types;
     double duration = -1;
     std::istringstream lines(out);
@@ -296,8 +299,10 @@ TEST_F(ProbeFacts, SharedMediaAgreesWithFFprobe) {
         continue;
       }
       const std::size_t end = line.find(',', comma + 1);
-      types[std::stoi(line.substr(0, comma))] =
-          line.substr(comma + 1, end == std::string::npos ? end : end - comma - 1);
+      std::string type = line.substr(comma + 1, end == std::string::npos ? end : end - comma - 1);
+      // A cover picture is not video.
+      if (type == "video" && end != std::string::npos && line.substr(end + 1) == "1") type = "cover";
+      types[std::stoi(line.substr(0, comma))] = type;
     }
     int video = 0, audio = 0;
     for (const auto& [index, type] : types) {
@@ -317,8 +322,108 @@ TEST_F(ProbeFacts, SharedMediaAgreesWithFFprobe) {
     if (probe.VideoStreamCount() > 0 && probe.DecodeNextFrame(-1)) {
       TBitmap bitmap;
       EXPECT_TRUE(probe.GetBitmap(bitmap)) << probe.LastError();
-      EXPECT_EQ(bitmap.Width(), probe.FrameWidth());
+      // The picture as shown, as the stream's facts give it.
+      TVideoStreamInfo video;
+      probe.GetVideoStreamInfo(video);
+      EXPECT_EQ(bitmap.Width(), video.Width);
+      EXPECT_EQ(bitmap.Height(), video.Height);
     }
   }
   EXPECT_GT(opened, 0);
+}
+
+namespace {
+
+// Left half white, right half grey, stored 256x144 with a display turn of a quarter.
+std::string TurnedClip() {
+  const std::string halves = vmtest::Generate(
+      "probe-halves.mp4",
+      "-f lavfi -i color=white:size=128x144:duration=0.4:rate=10,pad=256:144:0:0:gray -c:v mpeg4 -q:v 2");
+  return vmtest::Generate("probe-turned.mp4", "-i '" + halves + "' -c copy -metadata:s:v rotate=90");
+}
+
+}  // namespace
+
+// The stream facts and grabbed pictures describe the picture as a player shows it.
+TEST_F(ProbeFacts, SizesAreThoseOfThePictureAsShown) {
+  const std::string media = vmtest::SharedMediaDir();
+  struct Case {
+    std::string file;
+    int width, height, rotation;  // rotation -1: a quarter turn either way
+    double sampleAspect;
+  };
+  std::vector<Case> cases = {
+      {TurnedClip(), 144, 256, -1, 1.0},
+      {vmtest::Generate("probe-wide-pixels.mp4",
+                        "-f lavfi -i testsrc=duration=0.4:size=640x360:rate=10,setsar=2 -c:v mpeg4"),
+       640, 360, 0, 2.0},
+  };
+  if (!media.empty()) {
+    cases.push_back({media + "mp4/video_rotation_90.mp4", 60, 100, 90, 1.0});  // a phone's portrait clip
+    cases.push_back({media + "mp4/IMG_0034.MOV", 568, 320, 180, 0.0});         // upside down
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TAVProbe probe;
+    ASSERT_TRUE(probe.Open(c.file)) << probe.LastError();
+    TVideoStreamInfo video;
+    probe.GetVideoStreamInfo(video);
+    EXPECT_EQ(video.Width, c.width);
+    EXPECT_EQ(video.Height, c.height);
+    if (c.rotation < 0) {
+      EXPECT_EQ(video.Rotation % 180, 90);
+    } else {
+      EXPECT_EQ(video.Rotation, c.rotation);
+    }
+    EXPECT_DOUBLE_EQ(video.SampleAspect, c.sampleAspect);
+    if (c.sampleAspect > 0) {
+      EXPECT_FLOAT_EQ(video.AspectRatio, static_cast<float>(c.sampleAspect * c.width / c.height));
+    }
+    ASSERT_TRUE(probe.DecodeNextFrame(-1)) << probe.LastError();
+    TBitmap bitmap;
+    ASSERT_TRUE(probe.GetBitmap(bitmap));
+    EXPECT_EQ(bitmap.Width(), c.width);
+    EXPECT_EQ(bitmap.Height(), c.height);
+  }
+
+  // Turned the same way as ffmpeg's own turning: the white half lands where it puts it.
+  TAVProbe probe;
+  ASSERT_TRUE(probe.Open(TurnedClip()));
+  ASSERT_TRUE(probe.DecodeNextFrame(-1));
+  TBitmap bitmap;
+  ASSERT_TRUE(probe.GetBitmap(bitmap));
+  std::string upright;
+  vmtest::Run("ffmpeg -v error -i '" + TurnedClip() + "' -frames:v 1 -f rawvideo -pix_fmt gray -", &upright);
+  ASSERT_EQ(upright.size(), 144u * 256u);
+  for (int y : {10, 245}) {
+    const bool white = static_cast<unsigned char>(upright[static_cast<std::size_t>(y) * 144 + 72]) > 200;
+    EXPECT_EQ((bitmap.Pixel(72, y) & 0xff) > 200, white) << "row " << y;
+  }
+}
+
+// A song's cover picture is not video: the file has audio only, and the frame grabber and
+// the seek stream leave the picture alone.
+TEST_F(ProbeFacts, CoverArtIsNotVideo) {
+  const std::string cover =
+      vmtest::Generate("probe-cover.png", "-f lavfi -i testsrc=size=171x144 -frames:v 1");
+  const std::string tone = "-f lavfi -i sine=duration=1:sample_rate=44100 -i '" + cover + "' -map 0 -map 1 ";
+  for (const auto& [name, codecs] :
+       std::vector<std::pair<std::string, std::string>>{{"probe-cover.mp3", "-c:a libmp3lame -c:v mjpeg"},
+                                                        {"probe-cover.m4a", "-c:a aac -c:v png"},
+                                                        {"probe-cover.flac", "-c:a flac -c:v png"}}) {
+    SCOPED_TRACE(name);
+    const std::string file = vmtest::Generate(name, tone + codecs + " -disposition:v attached_pic");
+    TAVProbe probe;
+    ASSERT_TRUE(probe.Open(file)) << probe.LastError();
+    EXPECT_EQ(probe.StreamCount(), 2);
+    EXPECT_EQ(probe.VideoStreamCount(), 0);
+    EXPECT_EQ(probe.FirstVideoStream(), -1);
+    EXPECT_EQ(probe.AudioStreamCount(), 1);
+    EXPECT_EQ(probe.SeekStream(), probe.FirstAudioStream());
+    TVideoStreamInfo video;
+    probe.GetVideoStreamInfo(video);
+    ExpectEmpty(video);
+    EXPECT_EQ(probe.LastError(), "no video stream.");
+    EXPECT_FALSE(probe.DecodeNextFrame(-1));
+  }
 }

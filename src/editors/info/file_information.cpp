@@ -65,7 +65,8 @@ bool ReadFileInformation(TCustomAVProbe& probe, const std::string& path, TFileIn
   info.BitRate = rate.substr(0, rate.find(' ')) + " kbps";
   info.Size = ValueAfter(text, "File Size: ", '\r');
   info.Created = FileCreationText(p.empty() ? path : p);
-  info.VideoCodec = CodecName(ValueAfter(text, "Video: ", ','));
+  // A cover picture's stream is not counted as video: an audio file shows no video facts.
+  if (probe.VideoStreamCount() > 0) info.VideoCodec = CodecName(ValueAfter(text, "Video: ", ','));
   TVideoStreamInfo video;
   probe.GetVideoStreamInfo(video);
   if (probe.VideoStreamCount() > 0 && video.Width > 0) {

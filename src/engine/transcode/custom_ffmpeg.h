@@ -159,7 +159,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   void WriteFrame(TOutputStream& ost, AVPacket* pkt);
   void WriteVideoStats(TOutputStream& ost, int frameBytes, char pictType);
   // Hooks (frame_hooks.cpp)
-  AVFrame* PreProcess(AVFrame* frame, std::int64_t pts);
+  // Deinterlace, turn upright, hooks: what every output of the stream then takes.
+  AVFrame* PreProcess(TInputStream& ist, AVFrame* frame);
   void PreviewStep(const AVFrame* picture, std::int64_t pts);
   // False when the window could not show it (closed by the user): the previewer is freed.
   bool ShowInPreviewer(const TBitmap& bitmap, std::int64_t pts);

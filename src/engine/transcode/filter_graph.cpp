@@ -1,6 +1,7 @@
 // The video filter graph of an output stream ("vfilters"): source, crop, scale and pad
 // for the encoder, the user's graph, and a sink that gives the encoder's pixel format.
 #include "common/text_format.h"
+#include "engine/picture/stream_picture.h"
 #include "engine/transcode/custom_ffmpeg.h"
 
 namespace vm {
@@ -36,10 +37,12 @@ void TCustomFFmpeg::BuildFilterGraph(TOutputStream& ost) {
     e.graph.reset(lav::avfilter_graph_alloc());
     if (!e.graph) throw FFmpegException("Error opening filters!");
     AVFilterGraph* graph = e.graph.get();
-    const AVRational sar = par->sample_aspect_ratio.num ? par->sample_aspect_ratio : AVRational{1, 1};
+    // Pictures reach the graph already turned upright.
+    const TUprightPicture upright = UprightPicture(*in, ost.source->rotation);
+    const AVRational sar = upright.SampleAspect.num ? upright.SampleAspect : AVRational{1, 1};
     std::string args =
-        Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", par->width, par->height,
-               par->format, in->time_base.num, in->time_base.den, sar.num, sar.den);
+        Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", upright.Width,
+               upright.Height, par->format, in->time_base.num, in->time_base.den, sar.num, sar.den);
     // Filters that make pictures of their own (padding, rate changes) step by the frame rate.
     const AVRational rate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
     if (rate.num > 0 && rate.den > 0) args += Format(":frame_rate=%d/%d", rate.num, rate.den);
@@ -52,8 +55,8 @@ void TCustomFFmpeg::BuildFilterGraph(TOutputStream& ost) {
     AVFilterContext* last = e.graphIn;
     const int innerW = c->width - e.padLeft - e.padRight;
     const int innerH = c->height - e.padTop - e.padBottom;
-    const int croppedW = par->width - e.leftBand - e.rightBand;
-    const int croppedH = par->height - e.topBand - e.bottomBand;
+    const int croppedW = upright.Width - e.leftBand - e.rightBand;
+    const int croppedH = upright.Height - e.topBand - e.bottomBand;
     if (e.cropping) {
       AVFilterContext* crop = AddFilter(
           graph, "crop", "crop", Format("w=%d:h=%d:x=%d:y=%d", croppedW, croppedH, e.leftBand, e.topBand));

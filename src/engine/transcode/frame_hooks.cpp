@@ -26,7 +26,8 @@ std::uint8_t TCustomFFmpeg::Flags() const {
   return flags_;
 }
 
-AVFrame* TCustomFFmpeg::PreProcess(AVFrame* frame, std::int64_t pts) {
+AVFrame* TCustomFFmpeg::PreProcess(TInputStream& ist, AVFrame* frame) {
+  const std::int64_t pts = ist.pts;
   ++decodedFrames_;
   TTaskRelays* relays = relays_;
   const bool hook = hookOn_ && relays;
@@ -39,6 +40,11 @@ AVFrame* TCustomFFmpeg::PreProcess(AVFrame* frame, std::int64_t pts) {
     } else {
       LogFmt(llError, "Deinterlacing failed.");
     }
+  }
+  // After deinterlacing, which works on the stored picture's lines.
+  if (ist.turner) {
+    frame = ist.turner->Apply(frame);
+    if (!frame) Fail("Cannot turn the picture upright");
   }
   if (!hook && !plugins) return frame;
   // The decoder may still refer to its picture, so the hooks work on a copy.

@@ -1,8 +1,11 @@
 // Opening an input file of a task.
+#include <utility>
+
 #include "common/text_format.h"
 #include "engine/ffmpeg_loader.h"
 #include "engine/ffmpeg_logger.h"
 #include "engine/file_names.h"
+#include "engine/picture/stream_picture.h"
 #include "engine/transcode/custom_ffmpeg.h"
 
 namespace vm {
@@ -134,6 +137,11 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
             o.FrameAspectRatio = static_cast<double>(par->width) / par->height;
           else
             o.FrameAspectRatio = 4.0 / 3.0;
+          // Crop and size options speak of the picture as it is shown, turned upright.
+          if (DisplayRotation(*st) % 180 == 90) {
+            std::swap(o.FrameWidth, o.FrameHeight);
+            if (o.FrameAspectRatio > 0) o.FrameAspectRatio = 1 / o.FrameAspectRatio;
+          }
           o.FramePixFmt = par->format < 0 ? 0 : par->format;
           o.FrameRate = lav::av_guess_frame_rate(ic.get(), st, nullptr);
           in.decoders[i] = videoDecoder;

@@ -8,6 +8,7 @@
 #include "engine/ffmpeg_logger.h"
 #include "engine/file_names.h"
 #include "engine/options/codec_compat.h"
+#include "engine/picture/stream_picture.h"
 #include "engine/transcode/custom_ffmpeg.h"
 
 namespace vm {
@@ -24,8 +25,11 @@ const AVCodec* FindNamedEncoder(const std::string& name, AVMediaType type, std::
 
 bool InputsHave(const std::vector<TInputFile>& inputs, AVMediaType kind, bool firstOnly) {
   for (std::size_t f = 0; f < inputs.size(); ++f) {
-    for (unsigned i = 0; i < inputs[f].ctx->nb_streams; ++i)
-      if (inputs[f].ctx->streams[i]->codecpar->codec_type == kind) return true;
+    for (unsigned i = 0; i < inputs[f].ctx->nb_streams; ++i) {
+      const AVStream& stream = *inputs[f].ctx->streams[i];
+      // An audio file's cover picture gives the output no video.
+      if (stream.codecpar->codec_type == kind && !IsAttachedPicture(stream)) return true;
+    }
     if (firstOnly) break;
   }
   return false;

@@ -320,7 +320,7 @@ void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
 void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
   const TOptionState& o = options_.State();
   const AVMediaType kind = ist.st->codecpar->codec_type;
-  if (kind == AVMEDIA_TYPE_VIDEO) frame = PreProcess(frame, ist.pts);
+  if (kind == AVMEDIA_TYPE_VIDEO) frame = PreProcess(ist, frame);
   if (kind == AVMEDIA_TYPE_AUDIO && o.AudioVolume != 256) ScaleVolume(frame, o.AudioVolume);
   if (o.RateEmu) {
     const std::int64_t elapsed = ClockMicroseconds() - ist.rateEmuStart;

@@ -8,6 +8,7 @@
 #include "common/text_format.h"
 #include "engine/ffmpeg_loader.h"
 #include "engine/ffmpeg_logger.h"
+#include "engine/picture/stream_picture.h"
 #include "engine/transcode/chapters.h"
 #include "engine/transcode/custom_ffmpeg.h"
 
@@ -74,11 +75,15 @@ void TCustomFFmpeg::BindStreams() {
         for (int f = 0; f < InputCount() && !ost->source; ++f) {
           if (joined_ && f != of.part) continue;
           const int best = lav::av_find_best_stream(inputs_[f].ctx.get(), p.kind, -1, -1, nullptr, 0);
-          if (best >= 0 && !IsDiscarded(inputs_[f].ctx->streams[best])) ost->source = findIst(f, best);
+          if (best >= 0 && !IsDiscarded(inputs_[f].ctx->streams[best]) &&
+              !IsAttachedPicture(*inputs_[f].ctx->streams[best]))
+            ost->source = findIst(f, best);
         }
         if (!ost->source && !joined_) {
           for (auto& ist : ist_)
-            if (ist->st->codecpar->codec_type == p.kind && !IsDiscarded(ist->st)) ost->source = ist.get();
+            if (ist->st->codecpar->codec_type == p.kind && !IsDiscarded(ist->st) &&
+                !IsAttachedPicture(*ist->st))
+              ost->source = ist.get();
         }
         if (!ost->source)
           Fail(Format("Could not find input stream matching output stream #%d.%d (%s)", static_cast<int>(k),
@@ -113,6 +118,14 @@ void TCustomFFmpeg::SetupCopy(TOutputStream& ost) {
       ost.st->codecpar->block_align = 0;
   }
   if (ost.kind == AVMEDIA_TYPE_VIDEO) {
+    // The stored picture goes out as it is, so the player still has to turn it.
+    std::size_t size = 0;
+    const std::uint8_t* matrix = lav::av_stream_get_side_data(ist.st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix && size > 0) {
+      std::uint8_t* copy = lav::av_stream_new_side_data(ost.st, AV_PKT_DATA_DISPLAYMATRIX, size);
+      if (!copy) Fail("Out of memory");
+      std::memcpy(copy, matrix, size);
+    }
     ost.st->sample_aspect_ratio = ist.st->sample_aspect_ratio;
     ost.st->avg_frame_rate = ist.st->avg_frame_rate;
     ost.st->r_frame_rate = ist.st->r_frame_rate;
@@ -129,6 +142,10 @@ void TCustomFFmpeg::SetupVideoEncoder(TOutputStream& ost) {
   const AVCodecParameters* in = ist.st->codecpar;
   if (in->format == AV_PIX_FMT_NONE) Fail("Video pixel format is unknown, stream cannot be encoded");
   if (e.originalFormat >= 0) return;  // shared encoder of a joined output, already set up
+  // Crop, scale and pad work on the upright picture.
+  const TUprightPicture upright = UprightPicture(*ist.st, ist.rotation);
+  const int inWidth = upright.Width;
+  const int inHeight = upright.Height;
   e.topBand = o.FrameTopBand;
   e.bottomBand = o.FrameBottomBand;
   e.leftBand = o.FrameLeftBand;
@@ -139,16 +156,16 @@ void TCustomFFmpeg::SetupVideoEncoder(TOutputStream& ost) {
   e.padRight = o.FramePadRight;
   // An output opened before any input has no size yet: it takes the source's.
   if (c->width <= 0 || c->height <= 0) {
-    c->width = in->width - e.leftBand - e.rightBand + e.padLeft + e.padRight;
-    c->height = in->height - e.topBand - e.bottomBand + e.padTop + e.padBottom;
+    c->width = inWidth - e.leftBand - e.rightBand + e.padLeft + e.padRight;
+    c->height = inHeight - e.topBand - e.bottomBand + e.padTop + e.padBottom;
   }
   e.cropping = e.topBand || e.bottomBand || e.leftBand || e.rightBand;
   e.padding = e.padTop || e.padBottom || e.padLeft || e.padRight;
-  e.resizing = (in->width - e.leftBand - e.rightBand + e.padLeft + e.padRight != c->width) ||
-               (in->height - e.topBand - e.bottomBand + e.padTop + e.padBottom != c->height) ||
+  e.resizing = (inWidth - e.leftBand - e.rightBand + e.padLeft + e.padRight != c->width) ||
+               (inHeight - e.topBand - e.bottomBand + e.padTop + e.padBottom != c->height) ||
                in->format != c->pix_fmt;
-  e.originalWidth = in->width;
-  e.originalHeight = in->height;
+  e.originalWidth = inWidth;
+  e.originalHeight = inHeight;
   e.originalFormat = in->format;
   if (c->width - e.padLeft - e.padRight <= 0 || c->height - e.padTop - e.padBottom <= 0)
     Fail("Cannot get resampling context");
@@ -165,8 +182,8 @@ void TCustomFFmpeg::SetupVideoEncoder(TOutputStream& ost) {
     return;
   }
   if (e.resizing || e.cropping) {
-    e.scaler.reset(lav::sws_getContext(in->width - e.leftBand - e.rightBand,
-                                       in->height - e.topBand - e.bottomBand, AVPixelFormat(in->format),
+    e.scaler.reset(lav::sws_getContext(inWidth - e.leftBand - e.rightBand,
+                                       inHeight - e.topBand - e.bottomBand, AVPixelFormat(in->format),
                                        c->width - e.padLeft - e.padRight, c->height - e.padTop - e.padBottom,
                                        c->pix_fmt, options_.ScalerFlags(), nullptr, nullptr, nullptr));
     if (!e.scaler) Fail("Cannot get resampling context");
@@ -340,6 +357,7 @@ void TCustomFFmpeg::TranscodeSetup() {
       ist->st = in.ctx->streams[i];
       ist->dec = std::move(in.decoderContexts[i]);
       ist->decoder = in.decoders[i];
+      if (ist->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) ist->rotation = DisplayRotation(*ist->st);
       if (o.RateEmu) ist->rateEmuStart = ClockMicroseconds();
       ist_.push_back(std::move(ist));
     }
@@ -358,7 +376,12 @@ void TCustomFFmpeg::TranscodeSetup() {
         ost->enc->ctx->chroma_sample_location = ist.st->codecpar->chroma_location;
       }
       ist.decoding = true;
-      if (ost->kind == AVMEDIA_TYPE_VIDEO) SetupVideoEncoder(*ost);
+      if (ost->kind == AVMEDIA_TYPE_VIDEO) {
+        // The encoded picture stands upright: no turn is left for the player to apply.
+        lav::av_dict_set(&ost->st->metadata, "rotate", nullptr, 0);
+        if (ist.rotation && !ist.turner) ist.turner = std::make_unique<TPictureTurner>(ist.rotation);
+        SetupVideoEncoder(*ost);
+      }
       if (ost->kind == AVMEDIA_TYPE_AUDIO) SetupAudioEncoder(*ost);
     }
     if (ost->encoding && outputs_[ost->file].part == 0) SetupTwoPass(*ost, static_cast<int>(&ost - &ost_[0]));

@@ -10,6 +10,7 @@
 
 #include "engine/options/ffmpeg_options.h"
 #include "engine/transcode/av_holders.h"
+#include "engine/transcode/picture_turner.h"
 
 namespace vm {
 
@@ -44,6 +45,9 @@ struct TInputStream {
   std::int64_t pts = 0;      // µs
   std::int64_t rateEmuStart = 0;
   TFramePtr frame;
+  // video: clockwise degrees the pictures are turned to stand upright, and what turns them
+  int rotation = 0;
+  std::unique_ptr<TPictureTurner> turner;
 };
 
 // The encoder of one output stream; in joined mode the copies of an output share it.

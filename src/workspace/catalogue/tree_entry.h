@@ -20,8 +20,9 @@ struct TTree {
   int ProfileIndex = 0;       // -1 while none
   bool HasAudio = false;
   bool HasVideo = false;
-  int SourceWidth = 0;
+  int SourceWidth = 0;  // the picture as shown (turned upright), in stored pixels
   int SourceHeight = 0;
+  double SourcePixelAspect = 0;  // width over height of a source pixel; 0 unknown (square)
   std::string FourCC;
   std::string Extension;
   int Width = 0;  // 0 x 0: audio only

@@ -67,6 +67,16 @@ void ApplyContainerRules(const TTree& e, TOutputOptions& r, std::string& x) {
   }
 }
 
+// Containers that phones, players and browsers open: their video is 8-bit 4:2:0 whatever
+// the source (4:2:2, 4:4:4, 10-bit, alpha, palette), since most hardware plays nothing else.
+bool IsDeviceContainer(const std::string& x) {
+  for (const char* ext : {".3gp",  ".3g2", ".mp4", ".m4v", ".mov",     ".avi",     ".flv", ".f4v",
+                          ".swf",  ".wmv", ".asf", ".mpg", ".mpeg",    ".vob",     ".ts",  ".m2ts",
+                          ".webm", ".ogg", ".ogv", ".mkv", "_rv10.rm", "_rv20.rm", ".rm"})
+    if (x == ext) return true;
+  return false;
+}
+
 }  // namespace
 
 bool IsH263FrameSize(const std::string& frameSize) {
@@ -141,7 +151,7 @@ bool TJobBuilder::BuildOutputOptions(TTree& e, TOutputOptions& out) const {
     r.DisableVideo = true;
   } else if (e.Aspect.empty() || e.Aspect == "Auto") {
     if (e.Height > 0) r.FrameAspectRatio = FormatGeneral(static_cast<double>(e.Width) / e.Height);
-    const TPictureFit fit = FitPicture(sourceWidth, sourceHeight, e.Width, e.Height);
+    const TPictureFit fit = FitPicture(sourceWidth, sourceHeight, e.Width, e.Height, e.SourcePixelAspect);
     r.PadTop = fit.PadTop;
     r.PadBottom = fit.PadBottom;
     r.PadLeft = fit.PadLeft;
@@ -149,6 +159,8 @@ bool TJobBuilder::BuildOutputOptions(TTree& e, TOutputOptions& out) const {
     r.PadColor = 0;
     if (fit.Width > 0 && fit.Height > 0) r.FrameSize = SizeText(fit.Width, fit.Height);
   }
+
+  if (!r.DisableVideo && IsDeviceContainer(x)) r.ExtOptions += "pix_fmt=yuv420p\r\n";
 
   r.FileExt = x;
   r.FileName = UniqueOutputName(OutputFolder(e), OutputBaseName(e), x);

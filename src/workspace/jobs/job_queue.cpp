@@ -62,6 +62,7 @@ bool TJobQueue::QueueMergedItem(TTree& item, const std::vector<const TTree*>& ch
     const int task = QueueInput(-1, builder_.BuildInputOptions(*child), true);
     item.SourceWidth = child->SourceWidth;
     item.SourceHeight = child->SourceHeight;
+    item.SourcePixelAspect = child->SourcePixelAspect;
     if (task < 0) continue;
     TOutputOptions output;
     if (!builder_.BuildOutputOptions(item, output) || !QueueOutput(task, output, item)) return Fail();

@@ -12,10 +12,12 @@ int RoundHalfEven(double value) {
   return static_cast<int>(result);
 }
 
-TPictureFit FitPicture(int sourceWidth, int sourceHeight, int frameWidth, int frameHeight) {
+TPictureFit FitPicture(int sourceWidth, int sourceHeight, int frameWidth, int frameHeight,
+                       double pixelAspect) {
   TPictureFit fit{frameWidth, frameHeight};
   if (sourceWidth <= 0 || sourceHeight <= 0 || frameWidth <= 0 || frameHeight <= 0) return fit;
-  const double r = static_cast<double>(sourceWidth) / sourceHeight;
+  // The proportions as shown: non-square pixels are stretched by the player.
+  const double r = static_cast<double>(sourceWidth) * (pixelAspect > 0 ? pixelAspect : 1.0) / sourceHeight;
   const int w0 = frameWidth;
   const int h0 = frameHeight;
   // Bars come in pairs of even widths: integer division truncates toward zero, as wanted.
@@ -29,7 +31,7 @@ TPictureFit FitPicture(int sourceWidth, int sourceHeight, int frameWidth, int fr
     fit.Height = h0 - 2 * p;
     fit.PadTop = fit.PadBottom = p;
   };
-  if (sourceWidth > sourceHeight) {
+  if (r > 1.0) {
     const int h = RoundHalfEven(w0 / r);
     if (h > h0)
       sideBars(RoundHalfEven(h0 * r));

@@ -9,8 +9,10 @@ struct TPictureFit {
 };
 
 // Picture plus bars fill frameWidth x frameHeight; each bar is even. A source of unknown
-// size (0 or less) is stretched to the frame without bars.
-TPictureFit FitPicture(int sourceWidth, int sourceHeight, int frameWidth, int frameHeight);
+// size (0 or less) is stretched to the frame without bars. pixelAspect is the width over
+// height of one source pixel (DVD, DV, anamorphic video); 0 or less counts as square.
+TPictureFit FitPicture(int sourceWidth, int sourceHeight, int frameWidth, int frameHeight,
+                       double pixelAspect = 1.0);
 
 // Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 int RoundHalfEven(double value);

@@ -42,6 +42,7 @@ bool DescribeFile(TCustomAVProbe& probe, const std::string& path, TTree& entry, 
   probe.GetVideoStreamInfo(video);
   entry.SourceWidth = video.Width;
   entry.SourceHeight = video.Height;
+  entry.SourcePixelAspect = video.SampleAspect > 0 ? video.SampleAspect : 0;
   return true;
 }
 

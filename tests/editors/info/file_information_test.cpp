@@ -90,6 +90,18 @@ TEST_F(FileInformation, AudioOnlyAndVideoOnlyFiles) {
   EXPECT_EQ(info.SampleRate, "8000 Hz");
   EXPECT_EQ(info.Channels, "1");
 
+  // A song with its cover picture is an audio file too.
+  const std::string cover =
+      vmtest::Generate("info-cover.png", "-f lavfi -i testsrc=size=171x144 -frames:v 1");
+  const std::string song =
+      vmtest::Generate("info-cover.mp3", "-f lavfi -i sine=duration=1:sample_rate=44100 -i '" + cover +
+                                             "' -map 0 -map 1 -c:v mjpeg -disposition:v "
+                                             "attached_pic");
+  ASSERT_TRUE(vm::ReadFileInformation(probe, song, info));
+  EXPECT_TRUE(info.VideoCodec.empty() && info.PictureSize.empty() && info.FrameRate.empty())
+      << info.VideoCodec << "|" << info.PictureSize << "|" << info.FrameRate;
+  EXPECT_EQ(info.AudioCodec, "mp3");
+
   const std::string silent =
       vmtest::Generate("info-v.mkv", "-f lavfi -i testsrc=duration=1:size=96x64:rate=25 -c:v mpeg4");
   ASSERT_TRUE(vm::ReadFileInformation(probe, silent, info));

@@ -405,3 +405,47 @@ TEST_P(SubtitleStreams, ConvertWithTheVideo) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, SubtitleStreams, ::testing::ValuesIn(kSubtitleCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+std::string ProbeEntries(const std::string& file, const std::string& entries) {
+  std::string text;
+  Run("ffprobe -v error -select_streams v -show_entries " + entries + " -of default=nw=1:nk=1 '" + file + "'",
+      &text);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+// A stored picture with a display turn: encoding turns the pictures and drops the turn;
+// a stream copy keeps the pictures as they are, so it keeps the turn for the player.
+TEST_F(TranscodeTest, DisplayTurnIsAppliedWhenEncodingAndKeptWhenCopying) {
+  const std::string turned =
+      Generate("transcode-turned.mp4", "-i '" + HalvesClip() + "' -c copy -metadata:s:v rotate=90");
+  const std::string turn = ProbeEntries(turned, "stream_side_data=rotation");
+  ASSERT_FALSE(turn.empty());
+
+  const TRunResult encoded = Convert(turned, VideoOnly(Out("encoded.mp4")));
+  ASSERT_NE(encoded.Task(0), nullptr);
+  ASSERT_FALSE(encoded.Task(0)->Exception) << encoded.Task(0)->ExceptionMsg;
+  EXPECT_EQ(ProbeEntries(Out("encoded.mp4"), "stream=width,height"), "240\n320");
+  EXPECT_EQ(ProbeEntries(Out("encoded.mp4"), "stream_side_data=rotation:stream_tags=rotate"), "");
+  // The white half sits where ffmpeg's own turning puts it.
+  std::string upright;
+  vmtest::Run("ffmpeg -v error -i '" + turned + "' -frames:v 1 -f rawvideo -pix_fmt gray -", &upright);
+  ASSERT_EQ(upright.size(), 240u * 320u);
+  const TGrey g = Picture(Out("encoded.mp4"), 0, 240, 320);
+  ASSERT_EQ(g.width, 240);
+  for (int y : {40, 280})
+    EXPECT_NEAR(g.At(120, y), static_cast<unsigned char>(upright[static_cast<std::size_t>(y) * 240 + 120]),
+                30)
+        << "row " << y;
+
+  TOutputOptions copy = VideoOnly(Out("copied.mp4"), "copy");
+  const TRunResult copied = Convert(turned, copy);
+  ASSERT_NE(copied.Task(0), nullptr);
+  ASSERT_FALSE(copied.Task(0)->Exception) << copied.Task(0)->ExceptionMsg;
+  EXPECT_EQ(ProbeEntries(Out("copied.mp4"), "stream_side_data=rotation"), turn);
+  EXPECT_EQ(ProbeEntries(Out("copied.mp4"), "stream=width,height"), "320\n240");
+}

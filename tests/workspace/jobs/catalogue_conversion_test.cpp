@@ -1,5 +1,6 @@
 // The catalogue's guarantee: every built-in profile converts a short clip, through the job
-// builder and the engine, into the container, codecs and frame size it promises.
+// builder and the engine, into the container, codecs and frame size it promises, with video
+// that devices play (8-bit 4:2:0) even from 4:2:2 and 10-bit sources.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -26,7 +27,7 @@ const vm::TProfileCatalogue& Catalogue() {
 }
 
 struct TFacts {
-  std::string format, video, audio;
+  std::string format, video, audio, pixelFormat;
   int width = 0, height = 0;
 };
 
@@ -34,11 +35,11 @@ TFacts Probe(const std::string& file) {
   std::string text;
   TFacts f;
   // One line per stream and one for the container: "key=value|key=value".
-  if (vmtest::Run(
-          "ffprobe -v error -show_entries format=format_name:stream=codec_type,codec_name,width,height "
-          "-of compact=p=0 '" +
-              file + "'",
-          &text) != 0)
+  if (vmtest::Run("ffprobe -v error -show_entries "
+                  "format=format_name:stream=codec_type,codec_name,width,height,pix_fmt "
+                  "-of compact=p=0 '" +
+                      file + "'",
+                  &text) != 0)
     return f;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
@@ -52,6 +53,7 @@ TFacts Probe(const std::string& file) {
       f.video = fields["codec_name"];
       f.width = std::atoi(fields["width"].c_str());
       f.height = std::atoi(fields["height"].c_str());
+      f.pixelFormat = fields["pix_fmt"];
     }
     if (fields["codec_type"] == "audio" && f.audio.empty()) f.audio = fields["codec_name"];
   }
@@ -113,58 +115,71 @@ TEST_P(CatalogueConversionTest, ConvertsIntoWhatTheProfileSays) {
   const vm::TFormat& profile = Catalogue().FormatList()[static_cast<std::size_t>(GetParam())];
   SCOPED_TRACE(profile.Name);
 
-  vm::TTree entry;
-  entry.ID = 100 + GetParam();
-  entry.ProfileName = entry.State = "---";
-  entry.Volume = -1;
-  entry.HasAudio = true;
+  // Studio and camera formats the profile's encoder could keep but devices cannot play.
+  std::vector<std::string> sources;
   if (profile.HasVideo()) {
-    entry.FilePath =
-        vmtest::Generate("jobs-catalogue-clip.avi",
-                         "-f lavfi -i testsrc=duration=1:size=320x240:rate=15 -f lavfi -i "
-                         "sine=duration=1:sample_rate=44100 -ac 2 -c:v mpeg4 -q:v 5 -c:a pcm_s16le");
-    entry.HasVideo = true;
-    entry.SourceWidth = 320;
-    entry.SourceHeight = 240;
+    for (const char* format : {"yuv422p", "yuv420p10le"})
+      sources.push_back(vmtest::Generate(std::string("jobs-catalogue-") + format + ".mkv",
+                                         "-f lavfi -i testsrc=duration=1:size=320x240:rate=15 -f lavfi -i "
+                                         "sine=duration=1:sample_rate=44100 -ac 2 -c:v ffv1 -pix_fmt " +
+                                             std::string(format) + " -c:a pcm_s16le"));
   } else {
-    entry.FilePath =
-        vmtest::Generate("jobs-catalogue-tone.wav", "-f lavfi -i sine=duration=1:sample_rate=44100 -ac 2");
+    sources.push_back(
+        vmtest::Generate("jobs-catalogue-tone.wav", "-f lavfi -i sine=duration=1:sample_rate=44100 -ac 2"));
   }
-  entry.OutputBase = entry.FilePath;
-  entry.Duration = 1'000'000;
-  ASSERT_TRUE(vm::ProfileSuitsEntry(entry, profile));
-  vm::ApplyProfileToEntry(entry, profile, GetParam());
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    vm::TTree entry;
+    entry.ID = 100 + GetParam();
+    entry.ProfileName = entry.State = "---";
+    entry.Volume = -1;
+    entry.HasAudio = true;
+    entry.FilePath = source;
+    if (profile.HasVideo()) {
+      entry.HasVideo = true;
+      entry.SourceWidth = 320;
+      entry.SourceHeight = 240;
+    }
+    entry.OutputBase = entry.FilePath;
+    entry.Duration = 1'000'000;
+    ASSERT_TRUE(vm::ProfileSuitsEntry(entry, profile));
+    vm::ApplyProfileToEntry(entry, profile, GetParam());
 
-  const std::string dir = vmtest::ScratchDir("catalogue_" + std::to_string(GetParam()));
-  const vm::TJobBuilder builder({dir, dir, true, false, false});
-  vm::TTranscoder transcoder;
-  vm::TJobLists lists;
-  struct : vm::TJobMessages {
-    void Warning(const std::string&) override {}
-  } messages;
-  vm::TJobQueue queue(transcoder, builder, lists, messages);
-  std::vector<vm::TTerminateInfo> ends;
-  transcoder.OnTerminate = [&ends](vm::TFFBaseComponent*, const vm::TTerminateInfo& info) {
-    ends.push_back(info);
-  };
+    const std::string dir = vmtest::ScratchDir("catalogue_" + std::to_string(GetParam()));
+    const vm::TJobBuilder builder({dir, dir, true, false, false});
+    vm::TTranscoder transcoder;
+    vm::TJobLists lists;
+    struct : vm::TJobMessages {
+      void Warning(const std::string&) override {}
+    } messages;
+    vm::TJobQueue queue(transcoder, builder, lists, messages);
+    std::vector<vm::TTerminateInfo> ends;
+    transcoder.OnTerminate = [&ends](vm::TFFBaseComponent*, const vm::TTerminateInfo& info) {
+      ends.push_back(info);
+    };
 
-  ASSERT_TRUE(queue.QueueEntry(entry)) << queue.LastError();
-  vm::TOutputOptions record;
-  transcoder.GetOutputOptions(0, 0, record);
-  transcoder.StartTask(0);
-  ASSERT_EQ(ends.size(), 2u);
-  ASSERT_FALSE(ends[0].Exception) << ends[0].ExceptionMsg;
-  ASSERT_TRUE(ends[0].Finished);
+    ASSERT_TRUE(queue.QueueEntry(entry)) << queue.LastError();
+    vm::TOutputOptions record;
+    transcoder.GetOutputOptions(0, 0, record);
+    transcoder.StartTask(0);
+    ASSERT_EQ(ends.size(), 2u);
+    ASSERT_FALSE(ends[0].Exception) << ends[0].ExceptionMsg;
+    ASSERT_TRUE(ends[0].Finished);
 
-  const TFacts facts = Probe(record.FileName);
-  EXPECT_EQ(facts.format, ExpectedContainer(record.FileExt)) << record.FileName;
-  EXPECT_EQ(facts.audio, ExpectedCodec(record.AudioCodec, false, record));
-  if (profile.HasVideo() && !record.DisableVideo) {
-    EXPECT_EQ(facts.video, ExpectedCodec(record.VideoCodec, true, record));
-    EXPECT_EQ(facts.width, profile.Width);  // picture plus bars
-    EXPECT_EQ(facts.height, profile.Height);
-  } else {
-    EXPECT_EQ(facts.video, "");
+    const TFacts facts = Probe(record.FileName);
+    EXPECT_EQ(facts.format, ExpectedContainer(record.FileExt)) << record.FileName;
+    EXPECT_EQ(facts.audio, ExpectedCodec(record.AudioCodec, false, record));
+    if (profile.HasVideo() && !record.DisableVideo) {
+      EXPECT_EQ(facts.video, ExpectedCodec(record.VideoCodec, true, record));
+      EXPECT_EQ(facts.width, profile.Width);  // picture plus bars
+      EXPECT_EQ(facts.height, profile.Height);
+      // An animated picture keeps its palette; everything else plays on phones and browsers.
+      if (record.FileExt != ".gif") {
+        EXPECT_TRUE(facts.pixelFormat == "yuv420p" || facts.pixelFormat == "yuvj420p") << facts.pixelFormat;
+      }
+    } else {
+      EXPECT_EQ(facts.video, "");
+    }
   }
 }
 

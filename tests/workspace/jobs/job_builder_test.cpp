@@ -45,17 +45,18 @@ TOutputOptions Build(TTree e, const vm::TJobSettings& settings = {}) {
 struct FitCase {
   int sw, sh, w, h;
   vm::TPictureFit expected;
+  double pixelAspect = 1.0;
 };
 
 void PrintTo(const FitCase& c, std::ostream* os) {
-  *os << c.sw << "x" << c.sh << " into " << c.w << "x" << c.h;
+  *os << c.sw << "x" << c.sh << " (pixel " << c.pixelAspect << ") into " << c.w << "x" << c.h;
 }
 
 class PictureFitTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(PictureFitTest, PictureAndBarsFillTheFrame) {
   const FitCase& c = GetParam();
-  const vm::TPictureFit fit = vm::FitPicture(c.sw, c.sh, c.w, c.h);
+  const vm::TPictureFit fit = vm::FitPicture(c.sw, c.sh, c.w, c.h, c.pixelAspect);
   EXPECT_EQ(fit.Width, c.expected.Width);
   EXPECT_EQ(fit.Height, c.expected.Height);
   EXPECT_EQ(fit.PadTop, c.expected.PadTop);
@@ -74,7 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{1080, 1920, 720, 1280, {720, 1280, 0, 0, 0, 0}},
                       // 176 * 19 / 32 = 104.5 rounds to the even 104, not 105 (bars of 18)
                       FitCase{32, 19, 176, 144, {176, 104, 20, 20, 0, 0}},
-                      FitCase{0, 0, 176, 144, {176, 144, 0, 0, 0, 0}}));  // size unknown: stretched
+                      FitCase{0, 0, 176, 144, {176, 144, 0, 0, 0, 0}},  // size unknown: stretched
+                      // non-square pixels fit by the shown size: 640x360 at 2:1 shows as 1280x360
+                      FitCase{640, 360, 1280, 720, {1280, 360, 180, 180, 0, 0}, 2.0},
+                      // 16:9 NTSC DVD fills a 16:9 frame; stored 3:2 would get side bars
+                      FitCase{720, 480, 1280, 720, {1280, 720, 0, 0, 0, 0}, 32.0 / 27.0},
+                      // tall pixels: 400x400 at 1:2 shows as 400x800
+                      FitCase{400, 400, 640, 640, {320, 640, 0, 0, 160, 160}, 0.5},
+                      FitCase{640, 480, 176, 144, {176, 132, 6, 6, 0, 0}, 0.0}));  // unknown: square
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   EXPECT_EQ(vm::RoundHalfEven(132.5), 132);
@@ -92,6 +100,42 @@ TEST(JobBuilder, FitsTheSourceWithBlackBarsAndTheFrameAspect) {
   EXPECT_EQ(r.PadRight, 0);
   EXPECT_EQ(r.PadColor, 0u);
   EXPECT_EQ(r.FrameAspectRatio, "1.22222222222222");
+}
+
+TEST(JobBuilder, FitsByTheSizeAsShown) {
+  // A phone's portrait clip (reported upright) into a landscape frame: bars at the sides.
+  TTree portrait = Entry(".mp4", 1280, 720);
+  portrait.SourceWidth = 720;
+  portrait.SourceHeight = 1280;
+  TOutputOptions r = Build(portrait);
+  EXPECT_EQ(r.FrameSize, "408x720");
+  EXPECT_EQ(r.PadLeft, 436);
+  EXPECT_EQ(r.PadTop, 0);
+  // ... and into a portrait frame it fills it.
+  portrait.Width = 720;
+  portrait.Height = 1280;
+  r = Build(portrait);
+  EXPECT_EQ(r.FrameSize, "720x1280");
+  EXPECT_EQ(r.PadLeft + r.PadTop, 0);
+  // Anamorphic: 640x360 stored with 2:1 pixels shows as 1280x360.
+  TTree wide = Entry(".mp4", 1280, 720);
+  wide.SourceWidth = 640;
+  wide.SourceHeight = 360;
+  wide.SourcePixelAspect = 2.0;
+  r = Build(wide);
+  EXPECT_EQ(r.FrameSize, "1280x360");
+  EXPECT_EQ(r.PadTop, 180);
+  EXPECT_EQ(r.FrameAspectRatio, "1.77777777777778");  // square output pixels
+}
+
+TEST(JobBuilder, DeviceContainersGetEightBitFourTwoZeroVideo) {
+  const std::string line = "pix_fmt=yuv420p\r\n";
+  for (const char* ext : {".mp4", ".3gp", ".mkv", ".webm", ".avi", ".wmv", ".flv", ".mpg", ".ogg", ".mov"})
+    EXPECT_EQ(Build(Entry(ext)).ExtOptions, line) << ext;
+  EXPECT_EQ(Build(Entry(".rm10")).ExtOptions, line);
+  EXPECT_EQ(Build(Entry(".gif")).ExtOptions, "");        // keeps its palette
+  EXPECT_EQ(Build(Entry(".mp3", 0, 0)).ExtOptions, "");  // no video at all
+  EXPECT_EQ(Build(Entry(".wma")).ExtOptions, "");
 }
 
 TEST(JobBuilder, AChosenAspectStretchesThePicture) {
@@ -266,7 +310,8 @@ TEST(JobBuilder, CropsToTheKeptEdgesAndFitsTheKeptSize) {
   e.EdgeRight = 330;
   e.EdgeBottom = 200;  // kept 320x180
   const TOutputOptions r = Build(e);
-  EXPECT_EQ(r.ExtOptions, "croptop=20\r\ncropbottom=88\r\ncropleft=10\r\ncropright=22\r\n");
+  EXPECT_EQ(r.ExtOptions,
+            "croptop=20\r\ncropbottom=88\r\ncropleft=10\r\ncropright=22\r\npix_fmt=yuv420p\r\n");
   EXPECT_EQ(r.FrameSize, "176x100");
   EXPECT_EQ(r.PadTop, 22);
   EXPECT_EQ(e.SourceWidth, 352);

@@ -1,0 +1,33 @@
+#pragma once
+// Turns each decoded picture of a stream upright (phone recordings store the camera's
+// picture and a display turn): a small filter graph of transpose or flips, picture by
+// picture, in the picture's own pixel format.
+#include <cstdint>
+
+#include "engine/transcode/av_holders.h"
+
+namespace vm {
+
+class TPictureTurner {
+ public:
+  // rotation: clockwise degrees, 90, 180 or 270.
+  explicit TPictureTurner(int rotation) : rotation_(rotation) {}
+
+  // The upright picture, owned here until the next call; nullptr when the graph cannot be
+  // built or refuses the picture.
+  AVFrame* Apply(const AVFrame* frame);
+
+ private:
+  bool Build(const AVFrame* frame);
+
+  int rotation_;
+  TFilterGraphPtr graph_;
+  AVFilterContext* source_ = nullptr;
+  AVFilterContext* sink_ = nullptr;
+  int width_ = 0, height_ = 0, format_ = -1;
+  std::int64_t frameCount_ = 0;
+  TFramePtr input_;
+  TFramePtr output_;
+};
+
+}  // namespace vm
