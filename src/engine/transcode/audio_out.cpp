@@ -30,6 +30,15 @@ void WriteSilence(AVAudioFifo* fifo, const AVCodecContext* c, int count) {
 
 }  // namespace
 
+void DropLeadingSamples(AVFrame* frame, int count) {
+  const int bytes = lav::av_get_bytes_per_sample(AVSampleFormat(frame->format));
+  const bool planar = lav::av_sample_fmt_is_planar(AVSampleFormat(frame->format));
+  const int planes = planar ? frame->ch_layout.nb_channels : 1;
+  const int step = bytes * (planar ? 1 : frame->ch_layout.nb_channels);
+  for (int p = 0; p < planes; ++p) frame->extended_data[p] += static_cast<std::ptrdiff_t>(count) * step;
+  frame->nb_samples -= count;
+}
+
 void TCustomFFmpeg::AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame) {
   const TOptionState& o = options_.State();
   TEncoder& e = *ost.enc;
@@ -85,11 +94,7 @@ void TCustomFFmpeg::AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* fra
           const int drop = static_cast<int>(std::min<double>(-delta * inRate / outRate, inSamples));
           if (o.Verbose > 2) LogFmt(llVerbose, "discarding %d audio samples", drop);
           if (drop >= inSamples) return;
-          const int bytes = lav::av_get_bytes_per_sample(AVSampleFormat(frame->format));
-          const bool planar = lav::av_sample_fmt_is_planar(AVSampleFormat(frame->format));
-          const int planes = planar ? frame->ch_layout.nb_channels : 1;
-          const int step = bytes * (planar ? 1 : frame->ch_layout.nb_channels);
-          for (int p = 0; p < planes; ++p) frame->extended_data[p] += drop * step;
+          DropLeadingSamples(frame, drop);
           inSamples -= drop;
         } else {
           const int add = static_cast<int>(delta);

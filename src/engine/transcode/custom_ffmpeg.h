@@ -143,6 +143,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   bool HandleEndOfFile(int file);
   void ProcessPacket(TInputStream& ist, AVPacket* pkt);
   void HandleDecodedFrame(TInputStream& ist, AVFrame* frame);
+  // Where the output starts on the loop's clock, or INT64_MIN when nothing is cut.
+  std::int64_t CutBefore(const TInputStream& ist) const;
   void FilteredOut(TOutputStream& ost, TInputStream& ist);
   void CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* pkt);
   void DrainEncoders(TInputStream& ist);
@@ -157,6 +159,9 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   void SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle& sub);
   void ReceivePackets(TOutputStream& ost, const char* failure);
   void WriteFrame(TOutputStream& ost, AVPacket* pkt);
+  void FlushBitstreamFilters(TOutputStream& ost);
+  void PassThroughFilters(TOutputStream& ost, std::size_t stage, AVPacket* pkt);  // null: end
+  void Mux(TOutputStream& ost, AVPacket* pkt);
   void WriteVideoStats(TOutputStream& ost, int frameBytes, char pictType);
   // Hooks (frame_hooks.cpp)
   // Deinterlace, turn upright, hooks: what every output of the stream then takes.
@@ -234,5 +239,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
 
 // Reads the library clock in µs.
 std::int64_t ClockMicroseconds();
+
+// Leaves out the first count samples of a decoded audio frame; its buffers stay as they are.
+void DropLeadingSamples(AVFrame* frame, int count);
 
 }  // namespace vm

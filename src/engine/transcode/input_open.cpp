@@ -119,9 +119,9 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
         LogFmt(llVerbose, "%s: could not seek to position %0.3f", fileName.c_str(),
                static_cast<double>(timestamp) / AV_TIME_BASE);
     }
-    o.StartTime = 0;
-
     TInputFile in;
+    in.sought = o.StartTime != 0;
+    o.StartTime = 0;
     in.decoders.assign(ic->nb_streams, nullptr);
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
       AVStream* st = ic->streams[i];

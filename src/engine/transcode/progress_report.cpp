@@ -19,6 +19,21 @@ void TCustomFFmpeg::Report(bool last, int fileIndex) {
     if (size < 0) size = 0;
   }
 
+  // A joined output lists its streams once per part; every listing stands for the whole stream.
+  auto written = [&](const TOutputStream& ost) {
+    if (!ost.copy) return static_cast<std::int64_t>(ost.enc->frameNumber);
+    std::int64_t n = 0;
+    for (auto& other : ost_)
+      if (other->st == ost.st) n += other->frames;
+    return n;
+  };
+  auto reached = [&](const TOutputStream& ost) {
+    double t = 0;
+    for (auto& other : ost_)
+      if (other->st == ost.st) t = std::max(t, other->outTime);
+    return t;
+  };
+
   std::string line;
   bool video = false;
   int frameNumber = 0, fps = 0;
@@ -28,7 +43,7 @@ void TCustomFFmpeg::Report(bool last, int fileIndex) {
     const float quality = ost->copy ? -1.0f : ost->enc->lastQuality;
     if (!video) {
       video = true;
-      frameNumber = ost->copy ? static_cast<int>(ost->frames) : ost->enc->frameNumber;
+      frameNumber = static_cast<int>(written(*ost));
       q = quality;
       const double t = static_cast<double>(now - runStart_) / AV_TIME_BASE;
       fps = t > 1 ? static_cast<int>(frameNumber / t + 0.5) : 0;
@@ -42,7 +57,7 @@ void TCustomFFmpeg::Report(bool last, int fileIndex) {
 
   double time = 1e10;
   for (auto& ost : ost_) {
-    double t = ost->outTime;
+    double t = reached(*ost);
     if (ost->encoding && ost->enc->ctx && ost->kind != AVMEDIA_TYPE_SUBTITLE)
       t = std::max(t, ost->enc->syncOpts * av_q2d(ost->enc->ctx->time_base));
     if (t > 0) time = std::min(time, t);

@@ -202,6 +202,7 @@ void TCustomFFmpeg::Transcode() {
   for (auto& ist : ist_)
     if (ist->decoding && !ist->flushed) ProcessPacket(*ist, nullptr);
   for (auto& ist : ist_) DrainEncoders(*ist);
+  for (auto& ost : ost_) FlushBitstreamFilters(*ost);
   for (auto& of : outputs_) {
     if (of.shared || !of.headerWritten || of.trailerWritten) continue;
     lav::av_write_trailer(of.ctx);
@@ -244,6 +245,7 @@ bool TCustomFFmpeg::HandleEndOfFile(int file) {
     }
     end = std::max(end, t);
     ost->active = false;
+    if (ost->copy) FlushBitstreamFilters(*ost);
   }
   if (joinPart_ + 1 >= InputCount()) return true;
   ++joinPart_;
@@ -252,7 +254,6 @@ bool TCustomFFmpeg::HandleEndOfFile(int file) {
 }
 
 void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
-  const TOptionState& o = options_.State();
   const AVMediaType kind = ist.st->codecpar->codec_type;
   if (pkt) {
     if (ist.nextPts == AV_NOPTS_VALUE) ist.nextPts = ist.pts;
@@ -283,7 +284,7 @@ void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
       AVSubtitle* s;
       ~TSubFree() { lav::avsubtitle_free(s); }
     } subFree{&sub};
-    if (o.StartTime == 0 || ist.pts >= o.StartTime)
+    if (ist.pts >= CutBefore(ist))
       for (auto& ost : ost_)
         if (ost->encoding && ost->source == &ist && ost->active) SubtitleOut(*ost, ist, sub);
     return;
@@ -327,7 +328,22 @@ void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
     if (ist.pts > elapsed + 1000)
       std::this_thread::sleep_for(std::chrono::milliseconds((ist.pts - elapsed) / 1000));
   }
-  if (o.StartTime != 0 && ist.pts < o.StartTime) return;
+  const std::int64_t from = CutBefore(ist);
+  if (ist.pts < from) {
+    // Sound that began before the start keeps the part after it, so both streams start at
+    // the same moment whatever picture the decoding had to begin at.
+    if (kind != AVMEDIA_TYPE_AUDIO || frame->sample_rate <= 0) return;
+    const std::int64_t early = (from - ist.pts) * frame->sample_rate / AV_TIME_BASE;
+    if (early >= frame->nb_samples) return;
+    DropLeadingSamples(frame, static_cast<int>(early));
+    ist.pts = from;
+  }
+  // Likewise sound that runs past the end of the clip ends with the pictures.
+  if (kind == AVMEDIA_TYPE_AUDIO && o.RecordingTime != INT64_MAX && frame->sample_rate > 0) {
+    const std::int64_t left = (o.StartTime + o.RecordingTime - ist.pts) * frame->sample_rate / AV_TIME_BASE;
+    if (left <= 0) return;
+    frame->nb_samples = static_cast<int>(std::min<std::int64_t>(frame->nb_samples, left));
+  }
   for (auto& ost : ost_) {
     if (!ost->encoding || ost->source != &ist || !ost->active) continue;
     if (kind == AVMEDIA_TYPE_AUDIO) AudioOut(*ost, ist, frame);
@@ -343,6 +359,13 @@ void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
       Fail("Error while filtering");
     FilteredOut(*ost, ist);
   }
+}
+
+std::int64_t TCustomFFmpeg::CutBefore(const TInputStream& ist) const {
+  // An input sought to a clip start decodes from the key frame before it: the output starts
+  // at the clip start (0 on the loop's clock), not at that key frame.
+  const std::int64_t start = options_.State().StartTime;
+  return (start != 0 || inputs_[ist.file].sought) ? start : INT64_MIN;
 }
 
 void TCustomFFmpeg::FilteredOut(TOutputStream& ost, TInputStream& ist) {
@@ -377,6 +400,14 @@ void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPa
   if (out->dts != AV_NOPTS_VALUE) out->dts -= shift;
   if (out->dts == AV_NOPTS_VALUE && out->pts == AV_NOPTS_VALUE)
     out->dts = lav::av_rescale_q(ist.pts - o.StartTime, kMicroseconds, ost.copyTimeBase);
+  // Containers that give no packet durations still need the end of the last picture or
+  // sound, where a joined output's next part begins.
+  if (out->duration <= 0) {
+    std::int64_t d = ist.nextPts - ist.pts;
+    if (d <= 0 && ost.kind == AVMEDIA_TYPE_VIDEO && ist.st->avg_frame_rate.num > 0)
+      d = std::llround(AV_TIME_BASE / av_q2d(ist.st->avg_frame_rate));
+    if (d > 0) out->duration = lav::av_rescale_q(d, kMicroseconds, ost.copyTimeBase);
+  }
   lav::av_packet_rescale_ts(out, ost.copyTimeBase, ost.st->time_base);
   out->stream_index = ost.st->index;
   if (ost.kind == AVMEDIA_TYPE_VIDEO)

@@ -20,6 +20,7 @@ struct TInputFile {
   std::int64_t packets = 0;    // packets read in this run
   std::int64_t openSize = -1;  // bytes when opened; -1 not a plain file
   std::int64_t tsOffset = 0;   // µs, added to every packet's timestamps
+  bool sought = false;         // sought to a clip start: what decodes before it is cut
   std::array<double, kMaxStreams> tsScale{};
   int streamCount = 0;                            // streams present when the file was opened
   std::int64_t duration = 0;                      // µs, 0 unknown
@@ -96,9 +97,10 @@ struct TOutputStream {
   std::shared_ptr<TEncoder> enc;  // encoding streams only
   std::vector<TBsfPtr> bsfs;
   std::vector<std::string> bsfNames;
+  bool bsfsFlushed = false;
   int maxFrames = INT32_MAX;
   std::int64_t frames = 0;  // packets written
-  double outTime = 0;       // end of the last written packet, seconds
+  double outTime = 0;       // end of the latest packet in presentation order, seconds
   // stream copy
   bool seenKeyFrame = false;
   AVRational copyTimeBase{0, 1};

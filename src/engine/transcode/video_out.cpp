@@ -256,42 +256,4 @@ void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitl
   sub.num_rects = rects;
 }
 
-void TCustomFFmpeg::WriteFrame(TOutputStream& ost, AVPacket* pkt) {
-  const TOptionState& o = options_.State();
-  // Through the bitstream filters in order; a filter may give several packets.
-  std::vector<AVPacket*> stage{pkt};
-  std::vector<TPacketPtr> owned;
-  for (auto& bsf : ost.bsfs) {
-    std::vector<AVPacket*> next;
-    for (AVPacket* in : stage) {
-      int err = lav::av_bsf_send_packet(bsf.get(), in);
-      while (err >= 0) {
-        TPacketPtr out = NewPacket();
-        if (!out) Fail("Out of memory");
-        err = lav::av_bsf_receive_packet(bsf.get(), out.get());
-        if (err < 0) break;
-        next.push_back(out.get());
-        owned.push_back(std::move(out));
-      }
-      if (err < 0 && err != AVERROR(EAGAIN) && err != AVERROR_EOF) {
-        const std::string msg =
-            Format("%s failed for stream %d, codec %s: %s", bsf->filter->name, ost.st->index,
-                   ost.copy ? "copy" : ost.enc->codec->name, AVErrorText(err).c_str());
-        if (o.ExitOnError) Fail(msg);
-        LogFmt(llError, "%s", msg.c_str());
-      }
-    }
-    stage = std::move(next);
-  }
-  AVFormatContext* ctx = outputs_[ost.file].ctx;
-  for (AVPacket* out : stage) {
-    const std::int64_t ts = out->dts != AV_NOPTS_VALUE ? out->dts : out->pts;
-    if (ts != AV_NOPTS_VALUE)
-      ost.outTime = std::max(ost.outTime, (ts + out->duration) * av_q2d(ost.st->time_base));
-    ++ost.frames;
-    const int err = lav::av_interleaved_write_frame(ctx, out);
-    if (err < 0) Fail("av_interleaved_write_frame()" + std::string(": ") + AVErrorText(err));
-  }
-}
-
 }  // namespace vm

@@ -162,31 +162,61 @@ TEST_F(TranscodeTest, PspFormatCropVnClipTimesAndPadding) {
   EXPECT_LT(sum / count, 24);
 }
 
+// Joined parts, encoded or copied as the merge's joining pass does; progress covers them all.
 TEST_F(TranscodeTest, JoinedInputsFollowEachOther) {
-  const std::string second =
+  struct Case {
+    const char* name;
+    std::string first, second;
+    const char *videoCodec, *audioCodec, *extension;
+    int frames, framesOff;  // frames expected, give or take
+  };
+  const std::string clipB =
       Generate("transcode-clip-2s-b.avi",
                "-f lavfi -i testsrc2=duration=2:size=320x240:rate=25 -f lavfi -i "
                "sine=frequency=880:duration=2:sample_rate=44100 -ac 2 -c:v mpeg4 -q:v 4 "
                "-c:a libmp3lame");
-  TTranscoder t;
-  const int task = t.AddTask(Clip2s());
-  ASSERT_GE(task, 0) << t.LastError();
-  ASSERT_TRUE(t.AddInputFile(task, second)) << t.LastError();
-  TOutputOptions o;
-  InitOutputOptions(o);
-  o.FileName = Out("joined.avi");
-  o.VideoCodec = "mpeg4";
-  o.AudioCodec = "libmp3lame";
-  o.Join = true;
-  ASSERT_TRUE(t.SetOutputFile(task, o.FileName, &o)) << t.LastError();
-  EXPECT_EQ(t.Task(task)->OutputCount(), 2);  // listed once per input
-  EXPECT_NEAR(t.Task(task)->TotalDuration(), 4000000, 200000);
-  const TRunResult r = Run(t);
-  ASSERT_NE(r.Task(0), nullptr);
-  EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
-  const TProbe p = ProbeFile(o.FileName);
-  EXPECT_NEAR(p.duration, 4.0, 0.3);
-  EXPECT_NEAR(p.videoFrames, 100, 4);
+  // B-frames without sound: each part's first decode times lie before its first picture.
+  auto bFrames = [](const char* name, const char* source) {
+    return Generate(name,
+                    std::string("-f lavfi -i ") + source +
+                        "=duration=2:size=320x240:rate=25 -pix_fmt yuv420p -c:v libx264 -bf 2 -g 12 -an");
+  };
+  const Case cases[] = {
+      {"encoded", Clip2s(), clipB, "mpeg4", "libmp3lame", "avi", 100, 4},
+      {"copied", Clip2s(), clipB, "copy", "copy", "avi", 100, 0},
+      {"copied_b_frames", bFrames("transcode-bf2-a.mp4", "testsrc"),
+       bFrames("transcode-bf2-b.mp4", "testsrc2"), "copy", "", "mp4", 100, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTranscoder t;
+    const int task = t.AddTask(c.first);
+    ASSERT_GE(task, 0) << t.LastError();
+    ASSERT_TRUE(t.AddInputFile(task, c.second)) << t.LastError();
+    TOutputOptions o;
+    InitOutputOptions(o);
+    o.FileName = Out(std::string("joined-") + c.name + "." + c.extension);
+    o.VideoCodec = c.videoCodec;
+    o.AudioCodec = c.audioCodec;
+    if (!*c.audioCodec) o.DisableAudio = true;
+    o.Join = true;
+    ASSERT_TRUE(t.SetOutputFile(task, o.FileName, &o)) << t.LastError();
+    EXPECT_EQ(t.Task(task)->OutputCount(), 2);  // listed once per input
+    EXPECT_NEAR(t.Task(task)->TotalDuration(), 4000000, 200000);
+    TProgressInfo last;
+    t.OnProgress = [&](TFFBaseComponent*, TProgressInfo* info) { last = *info; };
+    const TRunResult r = Run(t);
+    ASSERT_NE(r.Task(0), nullptr);
+    EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
+    const TProbe p = ProbeFile(o.FileName);
+    ASSERT_TRUE(p.ok);
+    EXPECT_NEAR(p.duration, 4.0, 0.3);
+    EXPECT_NEAR(p.videoFrames, c.frames, c.framesOff);
+    EXPECT_EQ(last.FileIndex, -1);
+    ASSERT_GT(last.TotalDuration, 0);
+    EXPECT_NEAR(last.CurrentDuration * 100.0 / last.TotalDuration, 100.0, 3.0);
+    EXPECT_NEAR(last.FrameNumber, c.frames, c.framesOff);
+  }
 }
 
 TEST_F(TranscodeTest, OutputSizeLimitEndsTheConversion) {
