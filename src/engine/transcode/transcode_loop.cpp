@@ -392,6 +392,9 @@ void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPa
   const bool key = pkt->flags & AV_PKT_FLAG_KEY;
   if (!ost.seenKeyFrame && !key && !o.CopyInitialNonKeyframes) return;
   if (o.StartTime != 0 && ist.pts < o.StartTime) return;
+  // Packets a part holds only to prime its decoder (before its first sound) would overlap
+  // the end of the part before.
+  if (joined_ && outputs_[ost.file].part > 0 && (pkt->flags & AV_PKT_FLAG_DISCARD)) return;
   ost.seenKeyFrame = true;
   AVPacket* out = encPacket_.get();
   if (lav::av_packet_ref(out, pkt) < 0) Fail("Out of memory");

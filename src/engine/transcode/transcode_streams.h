@@ -99,8 +99,9 @@ struct TOutputStream {
   std::vector<std::string> bsfNames;
   bool bsfsFlushed = false;
   int maxFrames = INT32_MAX;
-  std::int64_t frames = 0;  // packets written
-  double outTime = 0;       // end of the latest packet in presentation order, seconds
+  std::int64_t frames = 0;                // packets written
+  double outTime = 0;                     // end of the latest packet in presentation order, seconds
+  std::int64_t lastDts = AV_NOPTS_VALUE;  // joined copy: decode time last written, stream time base
   // stream copy
   bool seenKeyFrame = false;
   AVRational copyTimeBase{0, 1};

@@ -175,17 +175,20 @@ TEST_F(TranscodeTest, JoinedInputsFollowEachOther) {
                "-f lavfi -i testsrc2=duration=2:size=320x240:rate=25 -f lavfi -i "
                "sine=frequency=880:duration=2:sample_rate=44100 -ac 2 -c:v mpeg4 -q:v 4 "
                "-c:a libmp3lame");
-  // B-frames without sound: each part's first decode times lie before its first picture.
-  auto bFrames = [](const char* name, const char* source) {
-    return Generate(name,
-                    std::string("-f lavfi -i ") + source +
-                        "=duration=2:size=320x240:rate=25 -pix_fmt yuv420p -c:v libx264 -bf 2 -g 12 -an");
+  // H.264 with B-frames, as the MP4 profiles make the parts: each part's first decode
+  // times lie before its first picture, and AAC's first packet before its first sound.
+  auto h264 = [](const char* name, const char* source, bool sound) {
+    return Generate(name, std::string("-f lavfi -i ") + source + "=duration=2:size=320x240:rate=25 " +
+                              (sound ? "-f lavfi -i sine=duration=2:sample_rate=44100 -c:a aac " : "-an ") +
+                              "-pix_fmt yuv420p -c:v libx264 -bf 2 -g 12");
   };
   const Case cases[] = {
       {"encoded", Clip2s(), clipB, "mpeg4", "libmp3lame", "avi", 100, 4},
       {"copied", Clip2s(), clipB, "copy", "copy", "avi", 100, 0},
-      {"copied_b_frames", bFrames("transcode-bf2-a.mp4", "testsrc"),
-       bFrames("transcode-bf2-b.mp4", "testsrc2"), "copy", "", "mp4", 100, 0},
+      {"copied_b_frames", h264("transcode-bf2-a.mp4", "testsrc", false),
+       h264("transcode-bf2-b.mp4", "testsrc2", false), "copy", "", "mp4", 100, 0},
+      {"copied_b_frames_aac", h264("transcode-bfa-a.mp4", "testsrc", true),
+       h264("transcode-bfa-b.mp4", "testsrc2", true), "copy", "copy", "mp4", 100, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
