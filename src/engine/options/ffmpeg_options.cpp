@@ -297,7 +297,7 @@ void TFFmpegOptions::Dispatch(const std::string& name, const std::string& value)
     const char* p = value.c_str();
     const long stream = ScanLong(p);
     if (*p) ++p;
-    const double scale = std::strtod(p, nullptr);
+    const double scale = LeadingDecimal(p);
     if (stream < 0 || stream >= kMaxStreams) Raise(Format("stream index over MAX_STREAMS(%d)", kMaxStreams));
     s.InputTsScale[stream] = scale;
     return;
@@ -412,7 +412,17 @@ void TFFmpegOptions::Dispatch(const std::string& name, const std::string& value)
   }
   if (name == "r") {
     AVRational rate{0, 0};
-    if (lav::av_parse_video_rate(&rate, value.c_str()) < 0) Raise("Incorrect frame rate");
+    // A plain decimal is read here, with its point whatever the locale; the library would
+    // read it through the C library's locale.
+    double fps = 0;
+    if (TextToFloat(value, fps) && fps > 0) {
+      // 23.976, 29.97 and 59.94 stand for the NTSC rates n*1000/1001.
+      const double ntsc = std::round(fps * 1.001);
+      rate = std::abs(ntsc * 1000 / 1001 - fps) < 0.0006 && std::abs(ntsc - fps) > 0.01
+                 ? AVRational{static_cast<int>(ntsc) * 1000, 1001}
+                 : lav::av_d2q(fps, 1001000);
+    } else if (lav::av_parse_video_rate(&rate, value.c_str()) < 0)
+      Raise("Incorrect frame rate");
     s.FrameRate = rate;
     return;
   }
@@ -427,11 +437,11 @@ void TFFmpegOptions::Dispatch(const std::string& name, const std::string& value)
     double ratio = 0.0;
     const std::size_t colon = value.find(':');
     if (colon != std::string::npos) {
-      const double w = std::strtod(value.c_str(), nullptr);
-      const double h = std::strtod(value.c_str() + colon + 1, nullptr);
+      const double w = LeadingDecimal(value);
+      const double h = LeadingDecimal(std::string_view(value).substr(colon + 1));
       ratio = h > 0 ? w / h : 0.0;
     } else {
-      ratio = std::strtod(value.c_str(), nullptr);
+      ratio = LeadingDecimal(value);
     }
     if (ratio == 0.0) Raise("Incorrect aspect ratio specification.");
     s.FrameAspectRatio = ratio;
