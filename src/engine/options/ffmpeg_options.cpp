@@ -214,6 +214,9 @@ void TFFmpegOptions::SetCodecName(TMediaKind kind, const std::string& value) {
   *name = CurrentCodecName(value);
   // A replacement that needs its own tag (mpeg4 standing in for xvid) gets it unless one is set.
   const TCodecName current = CurrentCodec(value);
+  if (current.Substitute && current.Name == *name)
+    LogLine(llWarning, Format("Encoder '%s' is not available here; using '%s' instead", value.c_str(),
+                              current.Name.c_str()));
   if (kind == mkVideo && current.Name == *name && current.Tag && state_.VideoCodecTag == 0)
     state_.VideoCodecTag = current.Tag;
 }
@@ -970,6 +973,9 @@ void TFFmpegOptions::CopyCodecOptions(TMediaKind kind, AVCodecContext* target, b
     lav::av_free(text);
   }
   if (!encoding || !target->priv_data) return;
+  if (target->codec)
+    for (const TCodecSetting& setting : EncoderDefaults(target->codec->name))
+      lav::av_opt_set(target->priv_data, setting.Name.c_str(), setting.Value.c_str(), 0);
   for (const auto& [name, value] : privateOptions_[kind]) {
     if (lav::av_opt_find(target->priv_data, name.c_str(), nullptr, 0, 0))
       lav::av_opt_set(target->priv_data, name.c_str(), value.c_str(), 0);
