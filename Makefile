@@ -11,7 +11,7 @@ JOBS       ?= $(shell nproc)
 DEBIAN_PACKAGES = build-essential cmake ninja-build pkg-config clang-format \
   libgtest-dev libgmock-dev \
   libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev \
-  libavdevice59 libsdl2-dev qt6-base-dev ffmpeg xvfb xauth
+  libavdevice59 libavcodec-extra59 libsdl2-dev qt6-base-dev ffmpeg xvfb xauth locales
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -23,6 +23,13 @@ deps:
 	if [ -n "$$missing" ]; then \
 	  echo "Installing: $$missing"; \
 	  $(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+# The number-text tests run under a decimal-comma locale.
+	@if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then \
+	  echo "Generating the locale de_DE.UTF-8"; \
+	  grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || \
+	    echo 'de_DE.UTF-8 UTF-8' | $(SUDO) tee -a /etc/locale.gen >/dev/null; \
+	  $(SUDO) locale-gen; \
 	fi
 
 # Our own builds treat warnings as errors; a plain configure (as packagers run it) does not.

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+#include "common/text_format.h"
+
 namespace vm::cli {
 namespace {
 
@@ -18,10 +20,7 @@ bool ParseInt(const std::string& text, long long min, long long max, long long& 
 }
 
 bool ParseNumber(const std::string& text, double min, double max, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return *end == 0 && std::isfinite(value) && value >= min && value <= max;
+  return TextToFloat(text, value) && value >= min && value <= max;
 }
 
 bool ParseCrop(const std::string& text, TCrop& crop) {

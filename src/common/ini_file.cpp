@@ -98,10 +98,8 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 
 double TIniFile::ReadFloat(const std::string& section, const std::string& key, double def) const {
   const std::string v = ReadString(section, key, "");
-  if (v.empty()) return def;
-  char* end = nullptr;
-  const double d = std::strtod(v.c_str(), &end);
-  return *end == '\0' ? d : def;
+  double d = 0;
+  return TextToFloat(v, d) ? d : def;
 }
 
 bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {

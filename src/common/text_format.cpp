@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace vm {
 
@@ -53,29 +53,60 @@ std::string FormatGeneral(double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
+  auto dropTrailingZeros = [](std::string s) {
+    if (s.find('.') != std::string::npos) {
+      while (s.back() == '0') s.pop_back();
+      if (s.back() == '.') s.pop_back();
+    }
+    return s;
+  };
   // Round to 15 significant digits first, then decide between fixed and exponent.
   char digits[64];
-  std::snprintf(digits, sizeof digits, "%.14e", value);
-  const char* e = std::strchr(digits, 'e');
-  const int exponent = std::atoi(e + 1);
-  std::string out;
-  if (exponent >= 15 || exponent < -5) {
-    std::string mantissa(static_cast<const char*>(digits), e);
-    if (mantissa.find('.') != std::string::npos) {
-      while (mantissa.back() == '0') mantissa.pop_back();
-      if (mantissa.back() == '.') mantissa.pop_back();
-    }
-    out = mantissa + (exponent < 0 ? "E-" : "E") + std::to_string(std::abs(exponent));
-    return out;
-  }
+  auto done = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14);
+  const std::string scientific(digits, done.ptr);
+  const std::size_t e = scientific.find('e');
+  const int exponent = std::atoi(scientific.c_str() + e + 1);
+  if (exponent >= 15 || exponent < -5)
+    return dropTrailingZeros(scientific.substr(0, e)) + (exponent < 0 ? "E-" : "E") +
+           std::to_string(std::abs(exponent));
   const int decimals = std::max(0, 14 - exponent);
-  std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
-  out = digits;
-  if (out.find('.') != std::string::npos) {
-    while (out.back() == '0') out.pop_back();
-    if (out.back() == '.') out.pop_back();
-  }
+  done = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+  const std::string out = dropTrailingZeros(std::string(digits, done.ptr));
   return out == "-0" ? "0" : out;
+}
+
+namespace {
+
+// The number at the start of `text`, after blanks and an optional sign.
+std::errc ReadDecimal(std::string_view text, double& value, std::size_t& used) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  // from_chars takes a minus but no plus.
+  if (i + 1 < text.size() && text[i] == '+' && text[i + 1] != '-') ++i;
+  value = 0;
+  used = 0;
+  const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+  if (error != std::errc::invalid_argument) used = static_cast<std::size_t>(end - text.data());
+  return error;
+}
+
+}  // namespace
+
+double LeadingDecimal(std::string_view text, std::size_t* used) {
+  double value = 0;
+  std::size_t n = 0;
+  ReadDecimal(text, value, n);
+  if (used) *used = n;
+  return value;
+}
+
+bool TextToFloat(std::string_view text, double& value) {
+  double v = 0;
+  std::size_t used = 0;
+  if (ReadDecimal(text, v, used) != std::errc() || used == 0 || used != text.size() || !std::isfinite(v))
+    return false;
+  value = v;
+  return true;
 }
 
 bool SameText(const std::string& a, const std::string& b) {

@@ -2,6 +2,7 @@
 // The program's number, time and size texts.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vm {
 
@@ -17,7 +18,16 @@ std::string FormatSize(std::int64_t bytes);
 
 // General decimal form: at most 15 significant digits, no trailing zeros, and no
 // exponent unless the value is very large or very small (29.97, 1.22222222222222).
+// Always with a decimal point: these texts go to files, profiles and the codec libraries,
+// so the user's locale must not turn them into "29,97".
 std::string FormatGeneral(double value);
+
+// Decimal numbers read with a point whatever the locale. LeadingDecimal reads the longest
+// number at the start (after blanks, an optional sign) like strtod, 0 when there is none;
+// `used` gets the characters read (0: no number). TextToFloat wants the whole text as one
+// finite number.
+double LeadingDecimal(std::string_view text, std::size_t* used = nullptr);
+bool TextToFloat(std::string_view text, double& value);
 
 // printf into a std::string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

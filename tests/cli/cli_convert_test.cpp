@@ -167,8 +167,8 @@ TEST_F(CliTest, AVideoProfileSkipsFilesWithoutVideo) {
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("cli-tone.wav: the file has no video"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("cli-cover.mp3: the file has no video"), std::string::npos) << run.err;
-  EXPECT_EQ(run.out, dir_ + "cli-clip_(new).3gp\n");
-  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"cli-clip_(new).3gp"});
+  EXPECT_EQ(run.out, dir_ + "cli-clip_(new).mp4\n");
+  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"cli-clip_(new).mp4"});
 }
 
 TEST_F(CliTest, CoverArtSongsConvertAsAudio) {
@@ -273,6 +273,10 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveNoOutput) {
        1,
        "cli-clip.avi: Error while opening encoder"},
       {{"convert", "--bogus", Clip()}, 2, "unknown option '--bogus'"},
+      // An encoder these libraries lack is named before anything is converted.
+      {{"convert", "--vcodec", "libnosuchvideo", "-o", out, Clip()},
+       1,
+       "cli-clip.avi: The encoder \"libnosuchvideo\""},
   };
   for (const Case& c : cases) {
     const TCliRun run = Cli(c.args);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/decimal_comma_locale.h"
 #include "support/test_paths.h"
 
 using vm::TIniFile;
@@ -81,4 +82,17 @@ TEST(IniFile, FailedWriteReportsFalseAndKeepsTheOldFile) {
   TIniFile ini(path);
   EXPECT_FALSE(ini.WriteString("Setup", "A", "2"));
   EXPECT_EQ(TIniFile(path).ReadString("Setup", "A", ""), "1");
+}
+
+TEST(IniFile, FloatsAreWrittenAndReadWithAPointUnderADecimalCommaLocale) {
+  vmtest::TDecimalCommaLocale german;
+  VM_SKIP_WITHOUT_DECIMAL_COMMA(german);
+  const std::string path = vmtest::ScratchDir("ini-floats") + "User.ini";
+  WriteText(path, "[Save_1]\nFrame_Rate=12.5\nComma=12,5\n");
+  TIniFile ini(path);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("Save_1", "Frame_Rate", -1), 12.5);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("Save_1", "Comma", -1), -1);  // not a number of this file
+  ASSERT_TRUE(ini.WriteFloat("Save_2", "Frame_Rate", 29.97));
+  EXPECT_NE(ReadText(path).find("Frame_Rate=29.97"), std::string::npos) << ReadText(path);
+  EXPECT_DOUBLE_EQ(TIniFile(path).ReadFloat("Save_2", "Frame_Rate", -1), 29.97);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/decimal_comma_locale.h"
+
 using namespace vm;
 
 TEST(TextFormat, TimeTexts) {
@@ -39,6 +41,50 @@ TEST(TextFormat, GeneralDecimalForm) {
   EXPECT_EQ(FormatGeneral(123456789012345.0), "123456789012345");
   EXPECT_EQ(FormatGeneral(1e20), "1E20");
   EXPECT_EQ(FormatGeneral(0.000001), "1E-6");
+}
+
+TEST(TextFormat, DecimalTexts) {
+  struct Case {
+    const char* text;
+    bool whole;    // TextToFloat accepts it
+    double value;  // TextToFloat's value, or LeadingDecimal's when not whole
+  } cases[] = {
+      {"29.97", true, 29.97}, {"+2.5", true, 2.5},   {"-0.5", true, -0.5}, {"1e3", true, 1000},
+      {"12x", false, 12},     {"1.5:1", false, 1.5}, {" 7", true, 7},      {"29,97", false, 29},
+      {"", false, 0},         {"abc", false, 0},     {"1e999", false, 0},  {"inf", false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -1;
+    EXPECT_EQ(TextToFloat(c.text, v), c.whole) << c.text;
+    if (c.whole) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    } else {
+      EXPECT_EQ(v, -1) << c.text << ": a refused text leaves the value alone";
+      if (std::string(c.text) != "1e999" && std::string(c.text) != "inf") {
+        EXPECT_DOUBLE_EQ(LeadingDecimal(c.text), c.value) << c.text;
+      }
+    }
+  }
+  std::size_t used = 9;
+  EXPECT_DOUBLE_EQ(LeadingDecimal("16:9", &used), 16);
+  EXPECT_EQ(used, 2u);
+  LeadingDecimal("x", &used);
+  EXPECT_EQ(used, 0u);
+}
+
+// Texts for files, profiles and the libraries keep their point for a German user.
+TEST(TextFormat, NumbersKeepTheirPointUnderADecimalCommaLocale) {
+  vmtest::TDecimalCommaLocale german;
+  VM_SKIP_WITHOUT_DECIMAL_COMMA(german);
+  EXPECT_EQ(Format("%.1f", 1.5), "1,5");  // the locale is really in force
+  EXPECT_EQ(FormatGeneral(29.97), "29.97");
+  EXPECT_EQ(FormatGeneral(128), "128");
+  EXPECT_EQ(FormatGeneral(176.0 / 144.0), "1.22222222222222");
+  EXPECT_EQ(FormatGeneral(0.000001), "1E-6");
+  double v = 0;
+  EXPECT_TRUE(TextToFloat("29.97", v));
+  EXPECT_DOUBLE_EQ(v, 29.97);
+  EXPECT_DOUBLE_EQ(LeadingDecimal("1.77777777777778"), 1.77777777777778);
 }
 
 TEST(TextFormat, CaseAndTrim) {

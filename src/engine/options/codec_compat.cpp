@@ -202,11 +202,28 @@ TCodecName CurrentCodec(const std::string& oldName) {
   for (const TRename& r : Renames()) {
     if (!SameText(r.OldName, oldName)) continue;
     if (!lav::avcodec_find_encoder_by_name) return r.Choices.front();
-    for (const TCodecName& choice : r.Choices)
-      if (HasEncoder(choice.Name)) return choice;
+    for (const TCodecName& choice : r.Choices) {
+      if (!HasEncoder(choice.Name)) continue;
+      TCodecName found = choice;
+      found.Substitute = &choice != &r.Choices.front();
+      return found;
+    }
     return {oldName};
   }
   return {oldName};
+}
+
+bool EncoderAvailable(const std::string& name) {
+  return !lav::avcodec_find_encoder_by_name || HasEncoder(name) || HasEncoder(CurrentCodec(name).Name);
+}
+
+std::vector<TCodecSetting> EncoderDefaults(const std::string& encoderName) {
+  // A middle speed of each encoder, and row threading so that every core works.
+  if (encoderName == "libvpx-vp9")
+    return {{"deadline", "good", true}, {"cpu-used", "4", true}, {"row-mt", "1", true}};
+  if (encoderName == "libsvtav1") return {{"preset", "8", true}};
+  if (encoderName == "libaom-av1") return {{"cpu-used", "8", true}, {"row-mt", "1", true}};
+  return {};
 }
 
 std::string CurrentCodecName(const std::string& oldName) {

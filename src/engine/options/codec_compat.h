@@ -10,8 +10,9 @@
 namespace vm {
 
 struct TCodecName {
-  std::string Name;       // encoder name the loaded libraries know
-  std::uint32_t Tag = 0;  // codec tag to use with it when the caller sets none (0: none)
+  std::string Name;         // encoder name the loaded libraries know
+  std::uint32_t Tag = 0;    // codec tag to use with it when the caller sets none (0: none)
+  bool Substitute = false;  // the encoder asked for is missing here and this one stands in
 };
 
 // An encoder name that the loaded libraries know is returned unchanged; a renamed or dropped
@@ -21,6 +22,10 @@ struct TCodecName {
 // unchanged. Without loaded libraries the table's first choice is returned.
 TCodecName CurrentCodec(const std::string& oldName);
 std::string CurrentCodecName(const std::string& oldName);
+
+// True when the loaded libraries can encode with `name` (after the renames above). Also true
+// when no libraries are loaded, as nothing can be told then.
+bool EncoderAvailable(const std::string& name);
 
 // One setting in today's terms. Private settings belong to the encoder's own options
 // (AVCodecContext::priv_data), the others to the generic codec options.
@@ -37,5 +42,10 @@ struct TCodecSetting {
 // "flags2" "+mixed_refs-dct8x8" -> mixed-refs=1, 8x8dct=0 (private); "cqp" "0" -> qp=0.
 bool TranslatePresetSetting(const std::string& codecName, const std::string& name, const std::string& value,
                             std::vector<TCodecSetting>& out);
+
+// Private settings an encoder gets before the task's own: today's encoders whose defaults
+// are far slower than a desktop converter can ask of its user (VP9 at cpu-used 1, AV1 at
+// its slowest presets). Empty for encoders whose defaults are fine.
+std::vector<TCodecSetting> EncoderDefaults(const std::string& encoderName);
 
 }  // namespace vm

@@ -214,6 +214,9 @@ void TFFmpegOptions::SetCodecName(TMediaKind kind, const std::string& value) {
   *name = CurrentCodecName(value);
   // A replacement that needs its own tag (mpeg4 standing in for xvid) gets it unless one is set.
   const TCodecName current = CurrentCodec(value);
+  if (current.Substitute && current.Name == *name)
+    LogLine(llWarning, Format("Encoder '%s' is not available here; using '%s' instead", value.c_str(),
+                              current.Name.c_str()));
   if (kind == mkVideo && current.Name == *name && current.Tag && state_.VideoCodecTag == 0)
     state_.VideoCodecTag = current.Tag;
 }
@@ -297,7 +300,7 @@ void TFFmpegOptions::Dispatch(const std::string& name, const std::string& value)
     const char* p = value.c_str();
     const long stream = ScanLong(p);
     if (*p) ++p;
-    const double scale = std::strtod(p, nullptr);
+    const double scale = LeadingDecimal(p);
     if (stream < 0 || stream >= kMaxStreams) Raise(Format("stream index over MAX_STREAMS(%d)", kMaxStreams));
     s.InputTsScale[stream] = scale;
     return;
@@ -412,7 +415,17 @@ void TFFmpegOptions::Dispatch(const std::string& name, const std::string& value)
   }
   if (name == "r") {
     AVRational rate{0, 0};
-    if (lav::av_parse_video_rate(&rate, value.c_str()) < 0) Raise("Incorrect frame rate");
+    // A plain decimal is read here, with its point whatever the locale; the library would
+    // read it through the C library's locale.
+    double fps = 0;
+    if (TextToFloat(value, fps) && fps > 0) {
+      // 23.976, 29.97 and 59.94 stand for the NTSC rates n*1000/1001.
+      const double ntsc = std::round(fps * 1.001);
+      rate = std::abs(ntsc * 1000 / 1001 - fps) < 0.0006 && std::abs(ntsc - fps) > 0.01
+                 ? AVRational{static_cast<int>(ntsc) * 1000, 1001}
+                 : lav::av_d2q(fps, 1001000);
+    } else if (lav::av_parse_video_rate(&rate, value.c_str()) < 0)
+      Raise("Incorrect frame rate");
     s.FrameRate = rate;
     return;
   }
@@ -427,11 +440,11 @@ void TFFmpegOptions::Dispatch(const std::string& name, const std::string& value)
     double ratio = 0.0;
     const std::size_t colon = value.find(':');
     if (colon != std::string::npos) {
-      const double w = std::strtod(value.c_str(), nullptr);
-      const double h = std::strtod(value.c_str() + colon + 1, nullptr);
+      const double w = LeadingDecimal(value);
+      const double h = LeadingDecimal(std::string_view(value).substr(colon + 1));
       ratio = h > 0 ? w / h : 0.0;
     } else {
-      ratio = std::strtod(value.c_str(), nullptr);
+      ratio = LeadingDecimal(value);
     }
     if (ratio == 0.0) Raise("Incorrect aspect ratio specification.");
     s.FrameAspectRatio = ratio;
@@ -960,6 +973,9 @@ void TFFmpegOptions::CopyCodecOptions(TMediaKind kind, AVCodecContext* target, b
     lav::av_free(text);
   }
   if (!encoding || !target->priv_data) return;
+  if (target->codec)
+    for (const TCodecSetting& setting : EncoderDefaults(target->codec->name))
+      lav::av_opt_set(target->priv_data, setting.Name.c_str(), setting.Value.c_str(), 0);
   for (const auto& [name, value] : privateOptions_[kind]) {
     if (lav::av_opt_find(target->priv_data, name.c_str(), nullptr, 0, 0))
       lav::av_opt_set(target->priv_data, name.c_str(), value.c_str(), 0);

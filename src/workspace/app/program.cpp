@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "common/number_locale.h"
 #include "common/program_dir.h"
 #include "editors/info/info_window.h"
 #include "platform/power.h"
@@ -61,6 +62,7 @@ void CentreSplash(Tlogo_flash& splash) {
 
 int RunVidmoor(int argc, char** argv) {
   QApplication app(argc, argv);
+  KeepNumbersInCLocale();  // QApplication has just set the user's whole locale
   app.setApplicationName("Vidmoor");
 
   TSingleInstance instance(kInstanceName, TSingleInstance::ExecutablePath());

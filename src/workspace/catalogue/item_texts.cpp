@@ -13,6 +13,7 @@ std::string VideoBitrateText(std::int64_t bitsPerSecond) {
 }
 
 std::string FrameRateText(double framesPerSecond) {
+  if (framesPerSecond <= 0) return kSourceFrameRateText;
   return FormatGeneral(framesPerSecond) + " fps";
 }
 

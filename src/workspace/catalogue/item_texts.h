@@ -7,9 +7,13 @@
 
 namespace vm {
 
+// The frame-rate item of a profile that keeps the source's frame rate.
+inline constexpr const char* kSourceFrameRateText = "Auto";
+
 std::string FrameSizeText(int width, int height);          // "176*144"
 std::string VideoBitrateText(std::int64_t bitsPerSecond);  // "256 kbps" (div 1000)
-std::string FrameRateText(double framesPerSecond);         // "15 fps", "29.97 fps"
+// "15 fps", "29.97 fps"; kSourceFrameRateText for a rate of 0 or less: the source's rate is kept.
+std::string FrameRateText(double framesPerSecond);
 std::string AudioBitrateText(std::int64_t bitsPerSecond);  // "128 kbps", "12.2 kbps"
 std::string SampleRateText(std::int64_t hertz);            // "44100 Hz"
 std::string ChannelsText(int channels);               // "1 Channel Mono", "2 Channels Stereo", "6 Channels"

@@ -1,10 +1,10 @@
 #include "workspace/catalogue/quick_setting_values.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
+#include "common/text_format.h"
 #include "workspace/catalogue/format_dat_reader.h"
+#include "workspace/catalogue/item_texts.h"
 
 namespace vm {
 
@@ -18,16 +18,6 @@ std::string LeadingNumber(const std::string& text) {
   std::size_t n = 0;
   while (n < text.size() && ((text[n] >= '0' && text[n] <= '9') || text[n] == '.')) ++n;
   return text.substr(0, n);
-}
-
-bool ToDouble(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
-  value = v;
-  return true;
 }
 
 }  // namespace
@@ -50,13 +40,14 @@ std::int64_t VideoBitrateFromText(const std::string& text, std::int64_t old) {
 std::int64_t AudioBitrateFromText(const std::string& text, std::int64_t old) {
   if (text.empty()) return old;
   double kbps = static_cast<double>(old) / 1000;
-  ToDouble(FirstWord(text), kbps);
+  TextToFloat(FirstWord(text), kbps);
   return std::llround(kbps * 1000);
 }
 
 double FrameRateFromText(const std::string& text, double old) {
+  if (text == kSourceFrameRateText) return 0;
   double v = old;
-  return ToDouble(LeadingNumber(text), v) ? v : old;
+  return TextToFloat(LeadingNumber(text), v) ? v : old;
 }
 
 std::int64_t SampleRateFromText(const std::string& text, std::int64_t old) {

@@ -12,7 +12,7 @@ void FrameSizeFromText(const std::string& text, int& width, int& height);
 std::int64_t VideoBitrateFromText(const std::string& text, std::int64_t old);
 // "12.2 kbps" -> 12200; rounded to the nearest bit/s.
 std::int64_t AudioBitrateFromText(const std::string& text, std::int64_t old);
-// The leading digits and points: "29.97 fps" -> 29.97.
+// The leading digits and points: "29.97 fps" -> 29.97; "Auto" -> 0 (the source's rate).
 double FrameRateFromText(const std::string& text, double old);
 // The leading digits and points as an integer: "44100 Hz" -> 44100.
 std::int64_t SampleRateFromText(const std::string& text, std::int64_t old);

@@ -77,6 +77,13 @@ bool IsDeviceContainer(const std::string& x) {
   return false;
 }
 
+// Apple's players open HEVC in MP4 and QuickTime files only under the "hvc1" tag (the
+// muxer's default is "hev1").
+void TagHevcForApple(const std::string& x, TOutputOptions& r) {
+  const bool hevc = r.VideoCodec == "libx265" || r.VideoCodec.find("hevc") != std::string::npos;
+  if (hevc && (x == ".mp4" || x == ".mov" || x == ".m4v") && r.VideoTag.empty()) r.VideoTag = "hvc1";
+}
+
 }  // namespace
 
 bool IsH263FrameSize(const std::string& frameSize) {
@@ -135,6 +142,7 @@ bool TJobBuilder::BuildOutputOptions(TTree& e, TOutputOptions& out) const {
   if (!e.AudioEncoder.empty()) r.AudioCodec = MapAudioEncoder(e.AudioEncoder);
 
   ApplyContainerRules(e, r, x);
+  TagHevcForApple(x, r);
 
   int sourceWidth = e.SourceWidth;
   int sourceHeight = e.SourceHeight;

@@ -2,13 +2,27 @@
 
 #include <exception>
 
+#include "engine/options/codec_compat.h"
+
 namespace vm {
 
 std::string QueueErrorText() {
   return std::string(20, ' ') + "Error ID=01" + std::string(20, ' ');
 }
 
+std::string MissingEncoderText(const TOutputOptions& output) {
+  const std::pair<const std::string*, bool> codecs[] = {{&output.VideoCodec, !output.DisableVideo},
+                                                        {&output.AudioCodec, !output.DisableAudio}};
+  for (const auto& [codec, used] : codecs)
+    if (used && !codec->empty() && *codec != "copy" && !EncoderAvailable(*codec))
+      return "The encoder \"" + *codec +
+             "\" that this profile needs is not in this computer's codec libraries. Please choose another "
+             "encoder or profile.";
+  return "";
+}
+
 int TJobQueue::QueueInput(int task, const TInputOptions& input, bool newTask) {
+  warning_.clear();
   // The component raises only for misuse (a call while it works); that is a failure here.
   try {
     if (newTask) {
@@ -25,7 +39,13 @@ int TJobQueue::QueueInput(int task, const TInputOptions& input, bool newTask) {
 }
 
 bool TJobQueue::QueueOutput(int task, const TOutputOptions& output, const TTree& entry) {
+  warning_ = QueueErrorText();
   try {
+    if (const std::string missing = MissingEncoderText(output); !missing.empty()) {
+      lastError_ = warning_ = missing;
+      transcoder_.RemoveTask(task);
+      return false;
+    }
     if (!transcoder_.SetOutputFile(task, output.FileName, &output)) {
       lastError_ = transcoder_.LastError();
       transcoder_.RemoveTask(task);
@@ -41,7 +61,8 @@ bool TJobQueue::QueueOutput(int task, const TOutputOptions& output, const TTree&
 }
 
 bool TJobQueue::Fail() {
-  messages_.Warning(QueueErrorText());
+  messages_.Warning(warning_.empty() ? QueueErrorText() : warning_);
+  warning_.clear();
   return false;
 }
 

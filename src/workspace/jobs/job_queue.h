@@ -20,6 +20,10 @@ class TJobMessages {
 // "Error ID=01" with twenty spaces on each side.
 std::string QueueErrorText();
 
+// The message for an output record that names an encoder the loaded libraries lack (after
+// the codec renames, so an encoder with a stand-in counts as there); empty when all are there.
+std::string MissingEncoderText(const TOutputOptions& output);
+
 struct TJobLists {
   std::vector<std::string> TaskEntryIDs;   // line i: the ID of the entry of task i
   std::vector<std::string> MergeTemp;      // first-pass outputs of merged items, " " after each item
@@ -39,12 +43,14 @@ class TJobQueue {
   // New task: AddTask and its index (-1 on failure). Otherwise AddInputFile to `task`,
   // whose index is returned whatever that call gives.
   int QueueInput(int task, const TInputOptions& input, bool newTask);
-  // SetOutputFile; on success the bookkeeping, on failure the task is removed.
+  // SetOutputFile; on success the bookkeeping, on failure the task is removed. An output
+  // whose encoder is missing fails before it is attached, with MissingEncoderText.
   bool QueueOutput(int task, const TOutputOptions& output, const TTree& entry);
 
   // One file entry as one task. An entry without a profile or already "Done" is left out.
-  // False when a task could not be built: the warning has been shown, and the caller
-  // abandons the queueing (the tasks queued before stay).
+  // False when a task could not be built: the warning has been shown ("Error ID=01", or
+  // the missing encoder's name), and the caller abandons the queueing (the tasks queued
+  // before stay).
   bool QueueEntry(TTree& entry);
   // A merged item: one task per file (an "Effect" child is not a file), each fitted from
   // that file's picture size. A file whose task cannot be created is left out silently.
@@ -61,6 +67,7 @@ class TJobQueue {
   TJobLists& lists_;
   TJobMessages& messages_;
   std::string lastError_;
+  std::string warning_;  // what Fail shows for the last failure
 };
 
 }  // namespace vm

@@ -143,6 +143,11 @@ TEST_F(OptionsTest, OptionsChangeTheirState) {
       {"vtag", "DIVX", [&] { return s.VideoCodecTag == 0x58564944u; }},
       {"s", "vga", [&] { return s.FrameWidth == 640 && s.FrameHeight == 480; }},
       {"r", "ntsc", [&] { return s.FrameRate.num == 30000 && s.FrameRate.den == 1001; }},
+      {"r", "29.97", [&] { return s.FrameRate.num == 30000 && s.FrameRate.den == 1001; }},
+      {"r", "23.976", [&] { return s.FrameRate.num == 24000 && s.FrameRate.den == 1001; }},
+      {"r", "12.5", [&] { return s.FrameRate.num == 25 && s.FrameRate.den == 2; }},
+      {"r", "30", [&] { return s.FrameRate.num == 30 && s.FrameRate.den == 1; }},
+      {"r", "25/2", [&] { return s.FrameRate.num == 25 && s.FrameRate.den == 2; }},
       {"aspect", "16:9", [&] { return std::abs(s.FrameAspectRatio - 16.0 / 9.0) < 1e-9; }},
       {"aspect", "1.5", [&] { return s.FrameAspectRatio == 1.5; }},
       {"pix_fmt", "yuv422p", [&] { return s.FramePixFmt == AV_PIX_FMT_YUV422P; }},
@@ -415,6 +420,14 @@ TEST_F(OptionsTest, CodecNamesOfOlderLibrariesBecomeTodays) {
   const TCodecName x = CurrentCodec("libxvid");
   EXPECT_EQ(x.Name, xvid ? "libxvid" : "mpeg4");
   EXPECT_EQ(x.Tag, xvid ? 0u : 0x44495658u);
+  // A stand-in says so in the log; a plain rename does not.
+  const bool fdk = lav::avcodec_find_encoder_by_name("libfdk_aac") != nullptr;
+  EXPECT_EQ(CurrentCodec("libfdk_aac").Substitute, !fdk);
+  EXPECT_FALSE(CurrentCodec("libfaac").Substitute);
+  opts.SetOption("acodec", "libfaac");
+  opts.SetOption("acodec", "libfdk_aac");
+  EXPECT_FALSE(Logged("Encoder 'libfaac' is not available here; using 'aac' instead", llWarning));
+  EXPECT_EQ(Logged("Encoder 'libfdk_aac' is not available here; using 'aac' instead", llWarning), !fdk);
   // Every replacement is an encoder the libraries have.
   for (const char* old : {"libfaac", "libamr_nb", "libamr_wb", "libxvid", "libmp3lame"})
     EXPECT_NE(lav::avcodec_find_encoder_by_name(CurrentCodecName(old).c_str()), nullptr) << old;

@@ -139,6 +139,44 @@ TEST_F(PresetTest, EncoderOptionsOfTheChosenCodecAreReachable) {
   EXPECT_EQ(opts.PrivateOptions(mkVideo).size(), 1u);
 }
 
+// Today's slow encoders get a practical speed; what the task sets itself still wins.
+TEST_F(PresetTest, SlowEncodersGetAPracticalSpeedUnlessTheTaskSetsOne) {
+  struct Case {
+    const char* encoder;
+    std::vector<std::pair<const char*, const char*>> want;  // option, value as read back
+  };
+  const Case cases[] = {
+      {"libvpx-vp9", {{"cpu-used", "4"}, {"row-mt", "true"}, {"deadline", "1000000"}}},  // good
+      {"libsvtav1", {{"preset", "8"}}},
+      {"libaom-av1", {{"cpu-used", "8"}, {"row-mt", "true"}}},
+  };
+  for (const Case& c : cases) {
+    const AVCodec* codec = lav::avcodec_find_encoder_by_name(c.encoder);
+    if (!codec) continue;  // the missing-encoder message covers it
+    opts.Reset();
+    opts.SetOption("vcodec", c.encoder);
+    TCodecContextPtr ctx(lav::avcodec_alloc_context3(codec));
+    opts.CopyCodecOptions(mkVideo, ctx.get(), true);
+    for (const auto& [name, value] : c.want) EXPECT_EQ(PrivateText(ctx.get(), name), value) << c.encoder;
+  }
+  const AVCodec* vp9 = lav::avcodec_find_encoder_by_name("libvpx-vp9");
+  ASSERT_NE(vp9, nullptr);
+  opts.Reset();
+  opts.SetOption("vcodec", "libvpx-vp9");
+  opts.SetOption("cpu-used", "2");
+  TCodecContextPtr chosen(lav::avcodec_alloc_context3(vp9));
+  opts.CopyCodecOptions(mkVideo, chosen.get(), true);
+  EXPECT_EQ(PrivateText(chosen.get(), "cpu-used"), "2");
+  EXPECT_EQ(PrivateText(chosen.get(), "row-mt"), "true");
+  // Encoders with sound defaults keep them.
+  const AVCodec* x264 = lav::avcodec_find_encoder_by_name("libx264");
+  opts.Reset();
+  opts.SetOption("vcodec", "libx264");
+  TCodecContextPtr plain(lav::avcodec_alloc_context3(x264));
+  opts.CopyCodecOptions(mkVideo, plain.get(), true);
+  EXPECT_EQ(PrivateText(plain.get(), "preset"), "medium");
+}
+
 TEST_F(PresetTest, PresetFilesAndTheirErrors) {
   const std::string dir = vmtest::ScratchDir("presets");
   auto write = [&](const std::string& name, const std::string& text) {

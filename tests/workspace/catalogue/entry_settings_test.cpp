@@ -16,6 +16,8 @@ TEST(ItemTexts, MatchTheCatalogueLists) {
   EXPECT_EQ(vm::FrameRateText(15), "15 fps");
   EXPECT_EQ(vm::FrameRateText(29970 / 1000.0), "29.97 fps");
   EXPECT_EQ(vm::FrameRateText(23976 / 1000.0), "23.976 fps");
+  EXPECT_EQ(vm::FrameRateText(0), "Auto");  // the source's rate
+  EXPECT_EQ(vm::FrameRateText(-1), "Auto");
   EXPECT_EQ(vm::AudioBitrateText(128000), "128 kbps");
   EXPECT_EQ(vm::AudioBitrateText(12200), "12.2 kbps");
   EXPECT_EQ(vm::AudioBitrateText(1411200), "1411.2 kbps");
@@ -61,6 +63,7 @@ TEST(QuickSettingValues, KeepTheOldValueForUnusableTexts) {
   }
   EXPECT_DOUBLE_EQ(vm::FrameRateFromText("29.97 fps", 25), 29.97);
   EXPECT_DOUBLE_EQ(vm::FrameRateFromText("fps", 25), 25);
+  EXPECT_DOUBLE_EQ(vm::FrameRateFromText("Auto", 25), 0);
   EXPECT_EQ(vm::SampleRateFromText("44100 Hz", 8000), 44100);
   EXPECT_EQ(vm::SampleRateFromText("44.1 kHz", 8000), 8000);
   EXPECT_EQ(vm::ChannelsFromText("2 Channels Stereo", 1), 2);

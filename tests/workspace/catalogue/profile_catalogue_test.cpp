@@ -7,9 +7,11 @@
 
 #include "common/ini_file.h"
 #include "common/program_dir.h"
+#include "support/decimal_comma_locale.h"
 #include "support/test_paths.h"
 #include "workspace/catalogue/category_order.h"
 #include "workspace/catalogue/item_texts.h"
+#include "workspace/catalogue/quick_setting_values.h"
 
 namespace {
 
@@ -116,24 +118,71 @@ TEST_F(ShippedCatalogue, GroupsAndPictures) {
   EXPECT_EQ(catalogue_.FormatList().back().categoryid, 3);
 }
 
-TEST_F(ShippedCatalogue, DefaultsAreAmongTheirLists) {
-  for (const vm::TFormat& f : catalogue_.FormatList()) {
-    SCOPED_TRACE(f.Name);
-    if (f.HasVideo()) {
-      EXPECT_GE(vm::IndexOfItem(vm::SplitList(f.SizeList), vm::FrameSizeText(f.Width, f.Height)), 0);
-      EXPECT_GE(vm::IndexOfItem(vm::SplitList(f.VideoBitrateList), vm::VideoBitrateText(f.Video_Bitrate)), 0);
-      EXPECT_GE(vm::IndexOfItem(vm::SplitList(f.FrameRateList), vm::FrameRateText(f.Frame_Rate)), 0);
-      EXPECT_GE(vm::IndexOfItem(vm::SplitList(f.VideoEnclist), f.VideoEncoder), 0);
-      EXPECT_EQ(f.Width % 2 + f.Height % 2, 0) << "encoders want even frame sizes";
+// Each default is an item of its list; an empty list (no bit rate to choose for GIF, no
+// sound at all) goes with a value of 0, which the job builder leaves unset.
+void ExpectDefaultsAmongTheLists(const vm::TFormat& f) {
+  SCOPED_TRACE(f.Name);
+  auto among = [](const std::string& list, const std::string& text, double value) {
+    if (list.empty()) {
+      EXPECT_EQ(value, 0) << text;
     } else {
-      EXPECT_EQ(f.Height, 0);
-      EXPECT_EQ(f.SizeList, "");
+      EXPECT_GE(vm::IndexOfItem(vm::SplitList(list), text), 0) << text << " in " << list;
     }
-    EXPECT_GE(vm::IndexOfItem(vm::SplitList(f.AudioBitrateList), vm::AudioBitrateText(f.Audio_Bitrate)), 0);
-    EXPECT_GE(vm::IndexOfItem(vm::SplitList(f.SampleRateList), vm::SampleRateText(f.Sample_Rate)), 0);
-    EXPECT_GE(vm::IndexOfItem(vm::SplitList(f.ChannelsList), vm::ChannelsText(f.Channels)), 0);
-    EXPECT_GE(vm::IndexOfItem(vm::SplitList(f.AudioEnclist), f.AudioEncoder), 0);
+  };
+  if (f.HasVideo()) {
+    among(f.SizeList, vm::FrameSizeText(f.Width, f.Height), 1);
+    among(f.VideoBitrateList, vm::VideoBitrateText(f.Video_Bitrate), static_cast<double>(f.Video_Bitrate));
+    among(f.FrameRateList, vm::FrameRateText(f.Frame_Rate), 1);
+    among(f.VideoEnclist, f.VideoEncoder, 1);
+    EXPECT_EQ(f.Width % 2 + f.Height % 2, 0) << "encoders want even frame sizes";
+  } else {
+    EXPECT_EQ(f.Height, 0);
+    EXPECT_EQ(f.SizeList, "");
   }
+  among(f.AudioBitrateList, vm::AudioBitrateText(f.Audio_Bitrate), static_cast<double>(f.Audio_Bitrate));
+  among(f.SampleRateList, vm::SampleRateText(f.Sample_Rate), static_cast<double>(f.Sample_Rate));
+  among(f.ChannelsList, vm::ChannelsText(f.Channels), f.Channels);
+  among(f.AudioEnclist, f.AudioEncoder, f.AudioEncoder.empty() ? 0 : 1);
+  // A profile without sound says so in every audio setting.
+  if (f.AudioEnclist.empty()) {
+    EXPECT_EQ(f.AudioBitrateList + f.SampleRateList + f.ChannelsList, "");
+  }
+}
+
+TEST_F(ShippedCatalogue, DefaultsAreAmongTheirLists) {
+  for (const vm::TFormat& f : catalogue_.FormatList()) ExpectDefaultsAmongTheLists(f);
+}
+
+TEST_F(ShippedCatalogue, TheFirstProfileIsHdMp4AtTheSourceFrameRate) {
+  const vm::TFormat& first = catalogue_.FormatList()[0];
+  EXPECT_EQ(first.Extension, ".mp4");
+  EXPECT_EQ(first.VideoEncoder, "libx264");
+  EXPECT_EQ(first.AudioEncoder, "aac");
+  EXPECT_EQ(first.Width, 1280);
+  EXPECT_EQ(first.Height, 720);
+  EXPECT_EQ(first.Frame_Rate, 0);
+  EXPECT_EQ(vm::SplitList(first.FrameRateList).front(), vm::kSourceFrameRateText);
+  // Fixed rates stay on offer.
+  EXPECT_GE(vm::IndexOfItem(vm::SplitList(first.FrameRateList), "25 fps"), 0);
+}
+
+// As a German user sees them: the lists still match the entries' texts, and a saved
+// frame rate reads back.
+TEST_F(ShippedCatalogue, QuickSettingTextsAndUserRatesUnderADecimalCommaLocale) {
+  vmtest::TDecimalCommaLocale german;
+  VM_SKIP_WITHOUT_DECIMAL_COMMA(german);
+  EXPECT_EQ(vm::AudioBitrateText(128000), "128 kbps");
+  EXPECT_EQ(vm::AudioBitrateText(12200), "12.2 kbps");
+  EXPECT_EQ(vm::FrameRateText(29.97), "29.97 fps");
+  EXPECT_EQ(vm::AudioBitrateFromText("12.2 kbps", 0), 12200);
+  EXPECT_DOUBLE_EQ(vm::FrameRateFromText("23.976 fps", 0), 23.976);
+  for (const vm::TFormat& f : catalogue_.FormatList()) ExpectDefaultsAmongTheLists(f);
+
+  const std::string dir = vmtest::ScratchDir("catalogue_user_rates_de");
+  std::ofstream(dir + "User.ini") << "[Save_1]\nIndex=0\nName=Mine\ncategoryid=4\nFrame_Rate=29.97\n";
+  vm::TProfileCatalogue withUser;
+  ASSERT_TRUE(withUser.Load(vmtest::ProgramDir() + "format.dat", dir + "User.ini")) << withUser.LastError();
+  EXPECT_DOUBLE_EQ(withUser.FormatList().back().Frame_Rate, 29.97);
 }
 
 TEST_F(ShippedCatalogue, CoversEveryContainerRule) {
@@ -162,6 +211,15 @@ TEST_F(ShippedCatalogue, CoversEveryContainerRule) {
   EXPECT_TRUE(has(".rm20", "rv20"));
   EXPECT_TRUE(has(".ogg", "libtheora"));
   EXPECT_TRUE(has(".webm", "libvpx-vp9"));
+  // What people expect today beside the rules.
+  EXPECT_TRUE(has(".webm", "libsvtav1"));
+  EXPECT_TRUE(has(".mp4", "libsvtav1"));
+  EXPECT_TRUE(has(".mov", "libx264"));
+  EXPECT_TRUE(has(".gif", "gif"));
+  bool uhd = false;
+  for (const vm::TFormat& f : catalogue_.FormatList())
+    uhd |= f.VideoEncoder == "libx265" && f.Width == 3840 && f.Height == 2160;
+  EXPECT_TRUE(uhd);
   for (const char* audio : {".mp3", ".aac", ".m4a", ".wav", ".ac3", ".flac", ".mp2", ".ogg", ".wma"})
     EXPECT_TRUE(has(audio, "")) << audio;
   EXPECT_GE(catalogue_.IndexOfName("psp - mpeg-4 video (320x240)"), 0);

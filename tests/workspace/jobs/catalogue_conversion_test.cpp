@@ -29,17 +29,25 @@ const vm::TProfileCatalogue& Catalogue() {
 struct TFacts {
   std::string format, video, audio, pixelFormat;
   int width = 0, height = 0;
+  std::string videoTag, frameRate;  // frameRate as "num/den"
+  int sampleRate = 0, channels = 0;
 };
+
+double RateValue(const std::string& fraction) {
+  const std::size_t slash = fraction.find('/');
+  const double den = slash == std::string::npos ? 1 : std::atof(fraction.c_str() + slash + 1);
+  return den > 0 ? std::atof(fraction.c_str()) / den : 0;
+}
 
 TFacts Probe(const std::string& file) {
   std::string text;
   TFacts f;
   // One line per stream and one for the container: "key=value|key=value".
-  if (vmtest::Run("ffprobe -v error -show_entries "
-                  "format=format_name:stream=codec_type,codec_name,width,height,pix_fmt "
-                  "-of compact=p=0 '" +
-                      file + "'",
-                  &text) != 0)
+  if (vmtest::Run(
+          "ffprobe -v error -show_entries format=format_name:stream=codec_type,codec_name,width,height,"
+          "pix_fmt,codec_tag_string,r_frame_rate,sample_rate,channels -of compact=p=0 '" +
+              file + "'",
+          &text) != 0)
     return f;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
@@ -54,8 +62,14 @@ TFacts Probe(const std::string& file) {
       f.width = std::atoi(fields["width"].c_str());
       f.height = std::atoi(fields["height"].c_str());
       f.pixelFormat = fields["pix_fmt"];
+      f.videoTag = fields["codec_tag_string"];
+      f.frameRate = fields["r_frame_rate"];
     }
-    if (fields["codec_type"] == "audio" && f.audio.empty()) f.audio = fields["codec_name"];
+    if (fields["codec_type"] == "audio" && f.audio.empty()) {
+      f.audio = fields["codec_name"];
+      f.sampleRate = std::atoi(fields["sample_rate"].c_str());
+      f.channels = std::atoi(fields["channels"].c_str());
+    }
   }
   return f;
 }
@@ -70,7 +84,8 @@ std::string ExpectedCodec(const std::string& named, bool video, const vm::TOutpu
   const AVOutputFormat* format = lav::av_guess_format(r.FileFormat.empty() ? nullptr : r.FileFormat.c_str(),
                                                       r.FileName.c_str(), nullptr);
   if (!format) return "no container";
-  return lav::avcodec_get_name(video ? format->video_codec : format->audio_codec);
+  const AVCodecID id = video ? format->video_codec : format->audio_codec;
+  return id == AV_CODEC_ID_NONE ? "" : lav::avcodec_get_name(id);
 }
 
 std::string ExpectedContainer(const std::string& fileExt) {
@@ -78,6 +93,8 @@ std::string ExpectedContainer(const std::string& fileExt) {
       {".3gp", "mov,mp4,m4a,3gp,3g2,mj2"},
       {".3g2", "mov,mp4,m4a,3gp,3g2,mj2"},
       {".mp4", "mov,mp4,m4a,3gp,3g2,mj2"},
+      {".mov", "mov,mp4,m4a,3gp,3g2,mj2"},
+      {".gif", "gif"},
       {".m4a", "mov,mp4,m4a,3gp,3g2,mj2"},
       {".avi", "avi"},
       {".flv", "flv"},  // keep one per line
@@ -176,6 +193,19 @@ TEST_P(CatalogueConversionTest, ConvertsIntoWhatTheProfileSays) {
       // An animated picture keeps its palette; everything else plays on phones and browsers.
       if (record.FileExt != ".gif") {
         EXPECT_TRUE(facts.pixelFormat == "yuv420p" || facts.pixelFormat == "yuvj420p") << facts.pixelFormat;
+      }
+      // The source's 15 frame/s unless the profile has a rate of its own.
+      const double rate = profile.Frame_Rate > 0 ? profile.Frame_Rate : 15;
+      EXPECT_NEAR(RateValue(facts.frameRate), rate, rate * 0.002) << facts.frameRate;
+      if (facts.video == "hevc" && (record.FileExt == ".mp4" || record.FileExt == ".mov")) {
+        EXPECT_EQ(facts.videoTag, "hvc1");  // what Apple's players open
+      }
+      if (record.VideoCodec == "h263") {
+        // Phone audio: AMR-NB when the libraries have it, AAC in its place otherwise.
+        const bool amr = lav::avcodec_find_encoder_by_name("libopencore_amrnb") != nullptr;
+        EXPECT_EQ(facts.audio, amr ? "amr_nb" : "aac");
+        EXPECT_EQ(facts.sampleRate, 8000);
+        EXPECT_EQ(facts.channels, 1);
       }
     } else {
       EXPECT_EQ(facts.video, "");

@@ -246,7 +246,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"AviDivx", With(Entry(".avi"), "DivX", "mp3"), "mpeg4", "libmp3lame", "",
                                44100, 2, 64000, false, ".avi", "", "DIVX"},
                       RuleCase{"AviXvid", With(Entry(".avi"), "xvid", "flac"), "libxvid", "flac", "", 44100,
-                               2, 64000, false, ".avi", "", ""}),
+                               2, 64000, false, ".avi", "", ""},
+                      RuleCase{"Mp4HevcForApple", With(Entry(".mp4"), "libx265", "aac"), "libx265", "libfaac",
+                               "", 44100, 2, 64000, false, ".mp4", "", "hvc1"},
+                      RuleCase{"MovHevcForApple", With(Entry(".MOV"), "libx265", "aac"), "libx265", "libfaac",
+                               "", 44100, 2, 64000, false, ".mov", "", "hvc1"},
+                      RuleCase{"MovH264Untagged", With(Entry(".mov"), "libx264", "aac"), "libx264", "libfaac",
+                               "", 44100, 2, 64000, false, ".mov", "", ""},
+                      RuleCase{"GifWithoutSound", Rate(With(Entry(".gif"), "gif", ""), 0, 0), "gif", "", "",
+                               -1, 2, -1, false, ".gif", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JobBuilder, AudioProfileHasNoVideo) {
@@ -275,9 +283,11 @@ TEST(JobBuilder, EntryFieldsReachTheRecord) {
 
   e.Volume = -1;
   e.Norm = 5;
+  e.FrameRate = 0;  // the source's rate
   const TOutputOptions kept = Build(e);
   EXPECT_EQ(kept.AudioVolume, -1);
   EXPECT_EQ(kept.TargetNorm, 0);
+  EXPECT_EQ(kept.FrameRate, "");
 }
 
 TEST(JobBuilder, EntriesWithoutProfileOrDoneAreNotBuilt) {

@@ -95,6 +95,28 @@ TEST_F(JobQueueTest, AFailedTaskShowsTheErrorBoxAndStopsTheQueueing) {
   EXPECT_TRUE(lists_.TaskEntryIDs.empty());
 }
 
+TEST_F(JobQueueTest, AMissingEncoderIsNamedAndNothingIsQueued) {
+  TTree a = Entry(5, Clip());
+  a.VideoEncoder = "libnosuchvideo";
+  EXPECT_FALSE(queue_.QueueEntry(a));
+  ASSERT_EQ(messages_.warnings.size(), 1u);
+  EXPECT_NE(messages_.warnings[0].find("\"libnosuchvideo\""), std::string::npos) << messages_.warnings[0];
+  EXPECT_EQ(queue_.LastError(), messages_.warnings[0]);
+  EXPECT_EQ(transcoder_.TaskCount(), 0);
+  EXPECT_TRUE(lists_.TaskEntryIDs.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ + "out"));
+
+  // A missing audio encoder too; the other failures keep their box.
+  TTree b = Entry(6, Clip());
+  b.AudioEncoder = "libnosuchaudio";
+  EXPECT_FALSE(queue_.QueueEntry(b));
+  TTree missing = Entry(7, dir_ + "missing.avi");
+  EXPECT_FALSE(queue_.QueueEntry(missing));
+  ASSERT_EQ(messages_.warnings.size(), 3u);
+  EXPECT_NE(messages_.warnings[1].find("\"libnosuchaudio\""), std::string::npos) << messages_.warnings[1];
+  EXPECT_EQ(messages_.warnings[2], vm::QueueErrorText());
+}
+
 TEST_F(JobQueueTest, EntriesWithoutProfileOrDoneAreLeftOut) {
   TTree none = Entry(1, Clip());
   none.ProfileName = "---";
