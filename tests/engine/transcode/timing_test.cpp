@@ -57,7 +57,7 @@ double ToneStarts(const std::string& file) {
 }
 
 // Black and silent until `turn` seconds, then white with a tone. Args go before the output.
-std::string Flash(const std::string& name, int seconds, double turn, const std::string& video,
+std::string Flash(const std::string& name, int seconds, int turn, const std::string& video,
                   const std::string& codecs) {
   const std::string t = std::to_string(turn);
   return Generate(
@@ -100,7 +100,7 @@ class Timing : public TranscodeTest, public ::testing::WithParamInterface<TTarge
 // Key frames only at 0 s and 5 s: the clip from 3 s decodes from 0 s, and what lies before
 // 3 s must leave both streams alike.
 TEST_P(Timing, KeyFrameClipStartsAudioAndVideoTogether) {
-  const std::string source = Flash("timing-sparse-keys.mp4", 7, 4.0, "fps=25,",
+  const std::string source = Flash("timing-sparse-keys.mp4", 7, 4, "fps=25,",
                                    "-c:v libx264 -x264-params keyint=125:min-keyint=125:scenecut=0 -c:a aac");
   TTranscoder t;
   TInputOptions in;
@@ -129,7 +129,7 @@ TEST_P(Timing, KeyFrameClipStartsAudioAndVideoTogether) {
 // phones record; sound and picture change together at 6 s.
 TEST_P(Timing, VariableFrameRateKeepsItsTiming) {
   const std::string source =
-      Flash("timing-vfr.mp4", 8, 6.0, "setpts='(N+0.3*mod(N\\,3))/30/TB',select='lt(t\\,3)+not(mod(n\\,2))',",
+      Flash("timing-vfr.mp4", 8, 6, "setpts='(N+0.3*mod(N\\,3))/30/TB',select='lt(t\\,3)+not(mod(n\\,2))',",
             "-fps_mode vfr -video_track_timescale 90000 -c:v libx264 -c:a aac");
   TOutputOptions o = OutputFor(GetParam(), Out(std::string("vfr.") + GetParam().extension));
   const TRunResult r = Convert(source, o);
