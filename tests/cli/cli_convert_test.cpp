@@ -283,8 +283,9 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveNoOutput) {
     EXPECT_EQ(run.code, c.code) << c.message << "\n" << run.err;
     const std::size_t at = run.err.find(c.message);
     EXPECT_NE(at, std::string::npos) << run.err;
-    if (c.message.rfind(dir_, 0) == 0 && at != std::string::npos)
+    if (c.message.rfind(dir_, 0) == 0 && at != std::string::npos) {
       EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n') << run.err;  // the line begins with it
+    }
     EXPECT_EQ(run.out, "") << c.message;
     EXPECT_EQ(FilesIn(out), std::vector<std::string>{}) << c.message;
   }

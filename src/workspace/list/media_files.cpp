@@ -75,7 +75,8 @@ bool IsScannedExtension(const std::string& fileName) {
   const std::string name = std::filesystem::path(fileName).filename().string();
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
-  const std::string extension = "*" + LowerCase(name.substr(dot));
+  std::string extension = "*";
+  extension += LowerCase(name.substr(dot));
   // Whole items only: a bare substring test would take ".a" or ".m" files too.
   for (const std::string& group : Split(kFolderScanExtensions, '|'))
     for (std::size_t start = 0; (start = group.find(extension, start)) != std::string::npos; ++start) {
