@@ -50,6 +50,9 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   void Pause1Click();
   void Exit2Click();
   void TrayIcon1Activated(QSystemTrayIcon::ActivationReason reason);
+  // The main window closes: a run still showing its progress window is stopped and that
+  // window closed, so the program can end.
+  void StopForClose();
 
   int TrayPictureIndex() const { return trayPicture_; }
   QString TrayHint() const { return trayHint_; }
@@ -63,6 +66,7 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   void SetPauseItem(bool enabled, const QString& caption) override;
   void GoToTray() override;
   void DeleteMergeFiles() override;
+  void RunStopped() override { stopped_ = true; }
 
   // TJobMessages: the "Error ID=01" box.
   void Warning(const std::string& text) override;
@@ -72,12 +76,16 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   void SetTray(int picture, const QString& hint);
   void AfterDone();
   void Finish();
+  void AttachEngine();
+  void RemoveFailedOutput(int taskIndex);
 
   TForm1& form_;
   TForm_Convert* progress_ = nullptr;
   TJobLists lists_;
   std::unique_ptr<TPreviewer> previewer_;
   bool inTray_ = false;
+  bool progressShowing_ = false;
+  bool stopped_ = false;  // the user stopped this run: its unfinished outputs stay
   int trayPicture_ = 0;
   QString trayHint_;
 };
