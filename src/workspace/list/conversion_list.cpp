@@ -66,11 +66,15 @@ TConversionList::TConversionList(TWorkspaceState& workspace, TCustomAVProbe& mai
   header()->setSectionsMovable(true);
   header()->setSectionResizeMode(QHeaderView::Interactive);
   header()->setStretchLastSection(true);
-  // Together 494 pixels, so "States" keeps room in the main window's list.
+  // Together 484 pixels, so "States" fills the rest of the main window's list without a
+  // horizontal scroll bar, even beside a vertical one; a stretched column never shrinks
+  // below the default section size.
+  header()->setMinimumSectionSize(40);
+  header()->setDefaultSectionSize(80);
   setColumnWidth(TConversionListModel::ColFileName, 150);
   setColumnWidth(TConversionListModel::ColDuration, 64);
   setColumnWidth(TConversionListModel::ColSize, 70);
-  setColumnWidth(TConversionListModel::ColProfile, 120);
+  setColumnWidth(TConversionListModel::ColProfile, 110);
   setColumnWidth(TConversionListModel::ColEstimatedSize, 90);
   BuildPopupMenu();
 

@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
 #include <fstream>
@@ -137,16 +138,21 @@ TEST_F(MainWindowTest, EveryColumnShowsAtTheDefaultSize) {
   const std::string dir = vmtest::MakeProgramFolder("app-columns", true, true);
   auto windows = vm::CreateAppWindows({dir, &sink_});
   vm::TForm1& main = *windows->Form1;
+  main.Tree1->AddFiles({QString::fromStdString(vmtest::Generate(
+      "app-columns.avi", "-f lavfi -i testsrc=duration=1:size=160x120:rate=25 -c:v mpeg4"))});
   main.show();
   QApplication::processEvents();
   QHeaderView* header = main.Tree1->header();
+  EXPECT_EQ(main.Tree1->horizontalScrollBar()->maximum(), 0)
+      << "sections " << header->length() << " in " << main.Tree1->viewport()->width();
   const int visible =
       main.Tree1->viewport()->width() - main.Tree1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  // Room for "States" and its longest text even with a vertical scroll bar.
+  // Room for "States" and its longest text even beside a vertical scroll bar; stretched, the
+  // column does not shrink below the default section size.
   const int states = 5;
-  EXPECT_LE(
-      header->sectionViewportPosition(states) + header->fontMetrics().horizontalAdvance("Converting") + 8,
-      visible);
+  const int needed = std::max({header->fontMetrics().horizontalAdvance("Converting") + 8,
+                               header->defaultSectionSize(), header->minimumSectionSize()});
+  EXPECT_LE(header->sectionViewportPosition(states) + needed, visible);
   EXPECT_LE(main.width(), 1024) << "fits a small screen";
   main.close();
 }
