@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include "platform/platform_slot.h"
 
@@ -25,6 +26,20 @@ bool TDesktopShell::Open(const std::string& target) {
   const QUrl url = ShellUrl(target);
   if (!url.isValid() || url.isEmpty()) return false;
   return QDesktopServices::openUrl(url);
+}
+
+std::string ShellFailureText(const std::string& target, bool missing) {
+  return "Can not open \"" + target + "\".\n" +
+         (missing ? std::string("It does not exist.")
+                  : std::string("No program on this desktop is set up to open it."));
+}
+
+bool TTellingShell::Open(const std::string& target) {
+  const QUrl url = ShellUrl(target);
+  const bool missing = url.isLocalFile() && !QFileInfo::exists(url.toLocalFile());
+  if (!missing && inner_ && inner_->Open(target)) return true;
+  if (tell_) tell_(ShellFailureText(target, missing));
+  return false;
 }
 
 namespace {

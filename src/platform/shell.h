@@ -1,6 +1,7 @@
 #pragma once
 // Opening folders, documents, web links and mail links with the desktop's programs.
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,23 @@ class TDesktopShell : public TShell {
  public:
   bool Open(const std::string& target) override;
 };
+
+// Tells the user when a target could not be opened (a local file or folder that is not
+// there, or no program on the desktop to open it) instead of staying silent.
+class TTellingShell : public TShell {
+ public:
+  using TTell = std::function<void(const std::string& text)>;
+  TTellingShell(std::shared_ptr<TShell> inner, TTell tell)
+      : inner_(std::move(inner)), tell_(std::move(tell)) {}
+  bool Open(const std::string& target) override;
+
+ private:
+  std::shared_ptr<TShell> inner_;
+  TTell tell_;
+};
+
+// The message for a target that did not open.
+std::string ShellFailureText(const std::string& target, bool missing);
 
 // What the desktop is given for a target: links keep their scheme (in lower case),
 // anything else is a local file or folder.

@@ -18,6 +18,9 @@ bool TSdlSound::InitAudio() {
   if (audioInit_) return true;
   if (!TFFmpegLoader::Instance().Loaded(libSDL) && !LoadAVLib(LibBit(libSDL), libraryFolder_, lastError_))
     return false;
+  // SDL would turn SIGTERM and SIGINT into quit events nobody reads; the program has its own.
+  // The hint is read from the environment when SDL starts its event part.
+  lav::SDL_setenv(SDL_HINT_NO_SIGNAL_HANDLERS, "1", 1);
   if (lav::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     lastError_ = lav::SDL_GetError();
     return false;

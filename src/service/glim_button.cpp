@@ -1,7 +1,10 @@
 #include "service/glim_button.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace vm {
 
@@ -16,6 +19,7 @@ TGlimButton::TGlimButton(QWidget* parent) : QWidget(parent) {
   connect(&fadeTimer_, &QTimer::timeout, this, &TGlimButton::FadeTimerTick);
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void TGlimButton::SetPicture(const QImage& strip) {
@@ -56,6 +60,32 @@ void TGlimButton::paintEvent(QPaintEvent*) {
   if (image.isNull()) return;
   QPainter painter(this);
   painter.drawImage(0, 0, image);
+  if (hasFocus()) {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = rect().adjusted(2, 2, -2, -2);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+}
+
+void TGlimButton::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (!event->isAutoRepeat() &&
+      (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select)) {
+    emit clicked();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TGlimButton::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void TGlimButton::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void TGlimButton::enterEvent(QEnterEvent* event) {
@@ -96,6 +126,9 @@ void TGlimButton::mouseReleaseEvent(QMouseEvent* event) {
 void TGlimButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) {
     fadeTimer_.stop();
+    // Disabled, the button sees no leave: it comes back at rest, or hovered if the mouse is on it.
+    fade_.Reset();
+    if (isEnabled() && underMouse()) fade_.Enter(false);
     update();
   }
   QWidget::changeEvent(event);

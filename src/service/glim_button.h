@@ -1,6 +1,7 @@
 #pragma once
 // TGlimButton: a button drawn from one picture strip of four frames side by side
-// (normal, hover, pressed, disabled), cross-fading between normal and hover.
+// (normal, hover, pressed, disabled), cross-fading between normal and hover. It takes the
+// keyboard focus like any button: Space and Enter press it, a dotted frame shows the focus.
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -40,6 +41,9 @@ class TGlimButton : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void FadeTimerTick();

@@ -43,6 +43,12 @@ void TGlimFade::Press() {
   view_ = {false, gfPressed, 0};
 }
 
+void TGlimFade::Reset() {
+  StopFade();
+  level_ = 0;
+  view_ = {false, gfNormal, 0};
+}
+
 void TGlimFade::Release() {
   StopFade();
   view_ = {false, gfHover, 0};

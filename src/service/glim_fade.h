@@ -29,6 +29,8 @@ class TGlimFade {
   void Leave(bool ani);
   void Press();
   void Release();
+  // Back to the normal frame at rest (the button was disabled: the mouse may leave unseen).
+  void Reset();
   // One tick of the 10 ms timer; the timer stops when TimerRunning() turns false.
   void Tick();
 

@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "platform/dialog_folders.h"
 #include "platform/shell.h"
 #include "service/glim_pictures.h"
 
@@ -251,14 +252,18 @@ void TForm_Preferences::bsSkinButton4Click() {
 }
 
 void TForm_Preferences::GlimButton1Click() {
-  const QString dir = QFileDialog::getExistingDirectory(this, QString(), Q(setup_.DefaultSnapshotDir()));
-  if (!dir.isEmpty()) SetSnapshotDir(dir.toStdString());
+  const QString dir = QFileDialog::getExistingDirectory(this, QString(), DialogStartFolder());
+  if (dir.isEmpty()) return;
+  RememberDialogFolder(dir);
+  SetSnapshotDir(dir.toStdString());
 }
 
 void TForm_Preferences::GlimButton2Click() {
-  const QString start = QFileInfo(Q(SoundPath())).absolutePath();
-  const QString file = QFileDialog::getOpenFileName(this, QString(), start, "Wave File *.wav (*.wav)");
-  if (!file.isEmpty()) SetSoundPath(file.toStdString());
+  const QString file = QFileDialog::getOpenFileName(this, QString(), DialogStartFolder(),
+                                                    "Wave File *.wav (*.wav);;All files (*)");
+  if (file.isEmpty()) return;
+  RememberDialogFolder(file);
+  SetSoundPath(file.toStdString());
 }
 
 void TForm_Preferences::Button_nowClick() {

@@ -1,5 +1,7 @@
 #include "service/setup_ini.h"
 
+#include <filesystem>
+
 #include "common/ini_file.h"
 #include "common/program_dir.h"
 
@@ -7,6 +9,21 @@ namespace vm {
 
 namespace {
 constexpr char kSetup[] = "Setup";
+
+std::string LeafName(const std::string& path) {
+  std::filesystem::path p = std::filesystem::path(path).lexically_normal();
+  if (p.filename().empty()) p = p.parent_path();
+  return p.filename().string();
+}
+
+// A program folder that was moved or copied keeps its old defaults in Setup.ini: a stored
+// path that is gone and carries the default's own name was the old folder's default.
+std::string Relocated(const std::string& stored, const std::string& def) {
+  std::error_code ec;
+  if (stored.empty() || std::filesystem::exists(stored, ec)) return stored;
+  return LeafName(stored) == LeafName(def) ? def : stored;
+}
+
 constexpr char kLastClick[] = "LastClick";
 constexpr char kProFiles[] = "ProFiles";
 }  // namespace
@@ -34,19 +51,19 @@ bool TSetupIni::WriteInteger(const char* section, const char* key, int value) co
 }
 
 std::string TSetupIni::OutputDir() const {
-  return ReadString(kSetup, "OutputDir", DefaultOutputDir());
+  return Relocated(ReadString(kSetup, "OutputDir", DefaultOutputDir()), DefaultOutputDir());
 }
 bool TSetupIni::SetOutputDir(const std::string& dir) const {
   return WriteString(kSetup, "OutputDir", dir);
 }
 std::string TSetupIni::Snapshot() const {
-  return ReadString(kSetup, "Snapshot", DefaultSnapshotDir());
+  return Relocated(ReadString(kSetup, "Snapshot", DefaultSnapshotDir()), DefaultSnapshotDir());
 }
 bool TSetupIni::SetSnapshot(const std::string& dir) const {
   return WriteString(kSetup, "Snapshot", dir);
 }
 std::string TSetupIni::SoundFile() const {
-  return ReadString(kSetup, "SoundFile", DefaultSoundFile());
+  return Relocated(ReadString(kSetup, "SoundFile", DefaultSoundFile()), DefaultSoundFile());
 }
 bool TSetupIni::SetSoundFile(const std::string& file) const {
   return WriteString(kSetup, "SoundFile", file);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "support/test_paths.h"
+
 namespace {
 
 struct ShellCase {
@@ -33,6 +38,48 @@ TEST(ShellUrl, UnknownSchemesAreNotHandedOver) {
 TEST(Shell, NullShellUntilOneIsInstalled) {
   vm::SetShell(nullptr);
   EXPECT_FALSE(vm::Shell()->Open("/tmp"));
+}
+
+}  // namespace
+
+namespace {
+
+class AnswerShell : public vm::TShell {
+ public:
+  explicit AnswerShell(bool answer) : answer_(answer) {}
+  bool Open(const std::string& target) override {
+    asked.push_back(target);
+    return answer_;
+  }
+  std::vector<std::string> asked;
+
+ private:
+  bool answer_;
+};
+
+// No opener on the desktop, or a file that is not there: the user hears of it.
+TEST(TellingShell, SaysWhatCouldNotBeOpened) {
+  const std::string dir = vmtest::ScratchDir("telling-shell");
+  struct Case {
+    std::string target;
+    bool desktopOpens;
+    bool opened;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir, true, true, ""},
+      {dir, false, false, vm::ShellFailureText(dir, false)},
+      {"https://vidmoor.example/", false, false, vm::ShellFailureText("https://vidmoor.example/", false)},
+      {dir + "Help.html", true, false, vm::ShellFailureText(dir + "Help.html", true)},
+  };
+  for (const Case& c : cases) {
+    auto inner = std::make_shared<AnswerShell>(c.desktopOpens);
+    std::string told;
+    vm::TTellingShell shell(inner, [&](const std::string& text) { told = text; });
+    EXPECT_EQ(shell.Open(c.target), c.opened) << c.target;
+    EXPECT_EQ(told, c.message) << c.target;
+  }
+  EXPECT_NE(vm::ShellFailureText(dir, false).find(dir), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 
@@ -33,6 +34,30 @@ TEST_F(SdlSoundTest, WaveFilePlaysWithoutWaiting) {
   ASSERT_TRUE(sound.PlayAsync(wav)) << "a second sound replaces the first";
   sound.Stop();
   EXPECT_FALSE(sound.DeviceOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// SDL would put its own handlers on SIGTERM and SIGINT where it finds the default ones.
+TEST_F(SdlSoundTest, StartingSoundLeavesTheSignalHandlersAlone) {
+  const std::string wav = vmtest::Generate("complete-tone.wav", "-f lavfi -i sine=frequency=880:duration=1");
+  struct sigaction original[2] = {};
+  struct sigaction defaults = {};
+  defaults.sa_handler = SIG_DFL;
+  const int signals[2] = {SIGTERM, SIGINT};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(::sigaction(signals[i], &defaults, &original[i]), 0);
+  {
+    vm::TSdlSound sound(vmtest::LibAVDir());
+    ASSERT_TRUE(sound.PlayAsync(wav)) << sound.LastError();
+    for (int signal : signals) {
+      struct sigaction now = {};
+      ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
+      EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << signal;
+    }
+  }
+  for (int i = 0; i < 2; ++i) ::sigaction(signals[i], &original[i], nullptr);
 }
 
 }  // namespace

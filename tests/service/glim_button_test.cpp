@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "service/glim_image.h"
@@ -102,6 +103,40 @@ TEST_F(GlimButtonTest, GlimImageReportsEnterAndLeaveWithItself) {
   Send(image, QEvent::Leave);
   EXPECT_EQ(entered, &image);
   EXPECT_EQ(left, &image);
+}
+
+}  // namespace
+
+namespace {
+
+// Disabled under the mouse, the button never saw the mouse leave.
+TEST_F(GlimButtonTest, ButtonDisabledWhileHoveredComesBackAtRest) {
+  for (bool ani : {false, true}) {
+    vm::TGlimButton button;
+    button.SetPicture(Strip(132, 31));
+    button.SetAni(ani);
+    Send(button, QEvent::Enter);
+    while (button.FadeTimer().isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_EQ(Shown(button), kFrameColors[1]) << ani;
+    button.setEnabled(false);
+    Send(button, QEvent::Leave);  // ignored while disabled
+    button.setEnabled(true);
+    EXPECT_EQ(Shown(button), kFrameColors[0]) << ani;
+    EXPECT_FALSE(button.FadeTimer().isActive());
+  }
+}
+
+TEST_F(GlimButtonTest, KeyboardFocusAndSpaceOrEnterPressIt) {
+  vm::TGlimButton button;
+  button.SetPicture(Strip(132, 31));
+  EXPECT_TRUE(button.focusPolicy() & Qt::TabFocus);
+  int clicks = 0;
+  QObject::connect(&button, &vm::TGlimButton::clicked, [&] { ++clicks; });
+  for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_A}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&button, &press);
+  }
+  EXPECT_EQ(clicks, 3);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "common/ini_file.h"
@@ -67,6 +68,38 @@ TEST(SetupIni, TextThatIsNoNumberReadsAsTheDefault) {
   EXPECT_TRUE(setup.Update()) << "not a number: the default";
   EXPECT_FALSE(setup.ClipMode());
   EXPECT_EQ(setup.Recent(1), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A program folder moved elsewhere: its stored defaults point into the old place.
+TEST(SetupIni, DefaultsOfAMovedProgramFolderAreDerivedAgain) {
+  const std::string dir = vmtest::ScratchDir("setup-moved");
+  const std::string gone = "/nonexistent-old-place/Vidmoor/";
+  std::filesystem::create_directories(dir + "Pictures");
+  const vm::TSetupIni setup(dir);
+  struct Case {
+    std::string stored;
+    std::string (vm::TSetupIni::*read)() const;
+    bool (vm::TSetupIni::*write)(const std::string&) const;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {gone + "Snapshot", &vm::TSetupIni::Snapshot, &vm::TSetupIni::SetSnapshot, dir + "Snapshot"},
+      {gone + "Snapshot/", &vm::TSetupIni::Snapshot, &vm::TSetupIni::SetSnapshot, dir + "Snapshot"},
+      {gone + "Complete.wav", &vm::TSetupIni::SoundFile, &vm::TSetupIni::SetSoundFile, dir + "Complete.wav"},
+      {gone + "Output", &vm::TSetupIni::OutputDir, &vm::TSetupIni::SetOutputDir, dir + "Output"},
+      // The user's own choices stay, gone or not.
+      {gone + "My Shots", &vm::TSetupIni::Snapshot, &vm::TSetupIni::SetSnapshot, gone + "My Shots"},
+      {dir + "Pictures", &vm::TSetupIni::Snapshot, &vm::TSetupIni::SetSnapshot, dir + "Pictures"},
+      {gone + "ding.wav", &vm::TSetupIni::SoundFile, &vm::TSetupIni::SetSoundFile, gone + "ding.wav"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE((setup.*c.write)(c.stored));
+    EXPECT_EQ((setup.*c.read)(), c.expected) << c.stored;
+  }
 }
 
 }  // namespace

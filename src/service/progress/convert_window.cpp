@@ -180,7 +180,10 @@ bool TForm_Convert::CloseWindow() {
       if (!AskStop()) {
         close = false;
       } else {
-        if (host_) host_->SetMergePass(true);
+        if (host_) {
+          host_->SetMergePass(true);
+          host_->RunStopped();
+        }
         transcoder_.Stop(true);
         Timer1->stop();
       }
@@ -194,6 +197,25 @@ bool TForm_Convert::CloseWindow() {
   QDialog::done(QDialog::Rejected);
   FormClose();
   return true;
+}
+
+void TForm_Convert::StopAndClose() {
+  Button2->setEnabled(false);
+  Timer1->stop();
+  const QString state = Button_SP->text();
+  try {
+    if (state == "Pause" || state == "Resume") {
+      if (host_) {
+        host_->SetMergePass(true);
+        host_->RunStopped();
+      }
+      transcoder_.Stop(true);
+    }
+  } catch (...) {
+    // Ending goes on; the engine's owner stops it once more when it goes.
+  }
+  QDialog::done(QDialog::Rejected);
+  FormClose();
 }
 
 void TForm_Convert::FormClose() {

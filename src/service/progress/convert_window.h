@@ -30,6 +30,8 @@ class TConvertHost {
   virtual void GoToTray() = 0;
   // Deletes the temporary merge files and empties the merge lists.
   virtual void DeleteMergeFiles() = 0;
+  // The user stopped the run (told before the engine is stopped).
+  virtual void RunStopped() {}
 };
 
 // The stop question: "Are you sure to stop converting?" (warning, OK and Cancel); true for OK.
@@ -57,6 +59,8 @@ class TForm_Convert : public QDialog {
   void Button2Click();
   // Closing by any way; false when the user keeps the window open.
   bool CloseWindow();
+  // The program ends under the run: stops it as the stop question's OK does, without asking.
+  void StopAndClose();
 
   std::int64_t Elapsed() const { return elapsed_; }
   // The text a bar shows ("" when none).

@@ -47,17 +47,9 @@ TConversionRun::TConversionRun(TForm1& form) : QObject(&form), form_(form) {
         nullptr, QApplication::applicationName().isEmpty() ? "Vidmoor" : QApplication::applicationName(),
         QString::fromStdString(text));
   };
-  TTranscoder& t = form_.Transcoder;
-  t.OnProgress = [this](TFFBaseComponent*, TProgressInfo* info) {
-    if (info) TranscoderProgress(*info);
-  };
-  t.OnPreviewBitmap = [this](TFFBaseComponent*, const TPreviewInfo& info) { TranscoderPreviewBitmap(info); };
-  t.OnCustomHook = [this](TFFBaseComponent*, THookInfo* info) {
-    if (info) TranscoderCustomHook(*info);
-  };
-  t.OnTerminate = [this](TFFBaseComponent*, const TTerminateInfo& info) { TranscoderTerminate(info); };
+  AttachEngine();
   // With the engine's Preview on, each task shows its pictures in a floating window.
-  t.SetPreviewerFactory([] { return std::make_unique<TPreviewer>(); });
+  form_.Transcoder.SetPreviewerFactory([] { return std::make_unique<TPreviewer>(); });
 
   QMenu* tray = form_.TrayPopupMenu2;
   QAction* open = tray->addAction("Open Window");
@@ -85,6 +77,18 @@ TConversionRun::~TConversionRun() {
   t.OnCustomHook = nullptr;
   t.OnTerminate = nullptr;
   Power()->ReleaseSleep();
+}
+
+void TConversionRun::AttachEngine() {
+  TTranscoder& t = form_.Transcoder;
+  t.OnProgress = [this](TFFBaseComponent*, TProgressInfo* info) {
+    if (info) TranscoderProgress(*info);
+  };
+  t.OnPreviewBitmap = [this](TFFBaseComponent*, const TPreviewInfo& info) { TranscoderPreviewBitmap(info); };
+  t.OnCustomHook = [this](TFFBaseComponent*, THookInfo* info) {
+    if (info) TranscoderCustomHook(*info);
+  };
+  t.OnTerminate = [this](TFFBaseComponent*, const TTerminateInfo& info) { TranscoderTerminate(info); };
 }
 
 void TConversionRun::SetProgressWindow(TForm_Convert* progress) {
@@ -145,6 +149,9 @@ void TConversionRun::GlimButton_RUNClick() {
     if (!ok) return;
   }
   form_.GlimButton_RUN->setEnabled(false);
+  // Every run reports to this window, whatever detached the engine before.
+  AttachEngine();
+  stopped_ = false;
   for (QProgressBar* bar : {progress_->Gauge, progress_->Main_Gauge}) {
     bar->setRange(0, 100);
     bar->setValue(0);
@@ -172,7 +179,9 @@ void TConversionRun::GlimButton_RUNClick() {
     // The desktop must not go to sleep under a running conversion.
     Power()->InhibitSleep("Converting video");
     form_.Tree1->SetProgressShowing(true);
+    progressShowing_ = true;
     ShowProgress(*progress_);
+    progressShowing_ = false;
     form_.Tree1->SetProgressShowing(false);
     Power()->ReleaseSleep();
   }
@@ -260,6 +269,7 @@ void TConversionRun::Terminated(const TTerminateInfo& info) {
     // A missing or unreadable sound file stays silent.
     if (sound) Sound()->PlayAsync(prefs ? prefs->SoundPath() : form_.Setup().SoundFile());
   }
+  if (info.Exception && info.TaskIndex >= 0 && !stopped_) RemoveFailedOutput(info.TaskIndex);
   if (info.Exception) FailureMessage(kFailedTaskMessage);
   if (info.TaskIndex < 0) {
     if (form_.MergeTemp->count() > 0 && !w.MergePass) {
@@ -267,6 +277,26 @@ void TConversionRun::Terminated(const TTerminateInfo& info) {
       return;
     }
     Finish();
+  }
+}
+
+// A failed task's output was closed with what it had, which looks like a finished file.
+void TConversionRun::RemoveFailedOutput(int taskIndex) {
+  const TTranscoder& t = form_.Transcoder;
+  try {
+    TOutputOptions output;
+    t.GetOutputOptions(taskIndex, 0, output);
+    if (output.FileName.empty()) return;
+    // A name that another task of this run writes too is not this task's alone.
+    for (int i = 0; i < t.TaskCount(); ++i) {
+      TOutputOptions other;
+      if (i != taskIndex) t.GetOutputOptions(i, 0, other);
+      if (i != taskIndex && other.FileName == output.FileName) return;
+    }
+    std::error_code ec;
+    std::filesystem::remove(output.FileName, ec);
+  } catch (...) {
+    // Nothing to remove for a task the engine no longer knows.
   }
 }
 
@@ -365,10 +395,15 @@ void TConversionRun::Exit2Click() {
       return;
     }
     progress_->Timer1->stop();
+    stopped_ = true;
     form_.Transcoder.Stop(false);
   } catch (...) {
   }
   progress_->CloseWindow();
+}
+
+void TConversionRun::StopForClose() {
+  if (progressShowing_ && progress_) progress_->StopAndClose();
 }
 
 void TConversionRun::SetConversionState(int state) {

@@ -48,6 +48,9 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   void Pause1Click();
   void Exit2Click();
   void TrayIcon1Activated(QSystemTrayIcon::ActivationReason reason);
+  // The main window closes: a run still showing its progress window is stopped and that
+  // window closed, so the program can end.
+  void StopForClose();
 
   int TrayPictureIndex() const { return trayPicture_; }
   QString TrayHint() const { return trayHint_; }
@@ -61,6 +64,7 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   void SetPauseItem(bool enabled, const QString& caption) override;
   void GoToTray() override;
   void DeleteMergeFiles() override;
+  void RunStopped() override { stopped_ = true; }
 
   // TJobMessages: the "Error ID=01" box.
   void Warning(const std::string& text) override;
@@ -70,11 +74,15 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   void SetTray(int picture, const QString& hint);
   void AfterDone();
   void Finish();
+  void AttachEngine();
+  void RemoveFailedOutput(int taskIndex);
 
   TForm1& form_;
   TForm_Convert* progress_ = nullptr;
   TJobLists lists_;
   bool inTray_ = false;
+  bool progressShowing_ = false;
+  bool stopped_ = false;  // the user stopped this run: its unfinished outputs stay
   int trayPicture_ = 0;
   QString trayHint_;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -9,8 +10,11 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStandardItemModel>
+#include <filesystem>
 
 #include "editors/info/info_window.h"
+#include "platform/dialog_folders.h"
+#include "platform/power.h"
 #include "platform/shell.h"
 #include "service/about_window.h"
 #include "service/glim_pictures.h"
@@ -23,9 +27,10 @@ namespace vm {
 
 namespace {
 
-const char* const kAfterDoneItems[] = {
-    "No Action",        "Exit",     "Open Destination Folder", "Exit and Open Destination Folder",
-    "Restart Computer", "Shut Down"};
+// The captions with their Alt letters.
+const char* const kAfterDoneMenuItems[] = {
+    "&No Action",        "E&xit",     "&Open Destination Folder", "Exit &and Open Destination Folder",
+    "&Restart Computer", "S&hut Down"};
 
 TGlimButton* ImageButton(QWidget* parent, const char* name, TGlimSign sign, int x, int y, int w, int h) {
   auto* button = new TGlimButton(parent);
@@ -118,6 +123,9 @@ TForm1::TForm1(TOptions options, QWidget* parent)
   BuildControls();
   HoldPendingCommands();
   stopEngine_ = [this] { StopEngine(); };
+  ChooseOutputFolder = [this](const QString& start) {
+    return QFileDialog::getExistingDirectory(this, "Please Select Folder...", start);
+  };
   FormCreate();
 }
 
@@ -145,47 +153,47 @@ QAction* TForm1::Action(const char* name) const {
 void TForm1::BuildMenus() {
   File1 = menuBar()->addMenu("&File");
   File1->setObjectName("File1");
-  AddAction(File1, "AddFiles1", "Add Files");
-  AddAction(File1, "AddFolder1", "Add Folder");
+  AddAction(File1, "AddFiles1", "&Add Files");
+  AddAction(File1, "AddFolder1", "Add F&older");
   File1->addSeparator();
-  connect(AddAction(File1, "Information1", "Information"), &QAction::triggered, this,
+  connect(AddAction(File1, "Information1", "&Information"), &QAction::triggered, this,
           [this] { Information1Click(); });
-  connect(AddAction(File1, "Preferences1", "Preferences..."), &QAction::triggered, this,
+  connect(AddAction(File1, "Preferences1", "&Preferences..."), &QAction::triggered, this,
           [this] { Preferences1Click(); });
   File1->addSeparator();
-  QAction* exit = AddAction(File1, "Exit1", "Exit");
+  QAction* exit = AddAction(File1, "Exit1", "E&xit");
   exit->setShortcut(QKeySequence::Quit);
   connect(exit, &QAction::triggered, this, [this] { Exit1Click(); });
 
   Edit1 = menuBar()->addMenu("&Edit");
   Edit1->setObjectName("Edit1");
-  AddAction(Edit1, "Remove1", "Remove");
-  AddAction(Edit1, "Clear1", "Clear");
-  AddAction(Edit1, "SelectAll1", "Select All");
+  AddAction(Edit1, "Remove1", "&Remove");
+  AddAction(Edit1, "Clear1", "&Clear");
+  AddAction(Edit1, "SelectAll1", "Select &All");
   Edit1->addSeparator();
-  AddAction(Edit1, "ProfileSettings1", "Profile Settings");
+  AddAction(Edit1, "ProfileSettings1", "&Profile Settings");
   Edit1->addSeparator();
-  AddAction(Edit1, "CheckAll1", "Check All");
-  AddAction(Edit1, "UncheckAll1", "Uncheck All");
+  AddAction(Edit1, "CheckAll1", "C&heck All");
+  AddAction(Edit1, "UncheckAll1", "&Uncheck All");
 
   Tools1 = menuBar()->addMenu("&Tools");
   Tools1->setObjectName("Tools1");
-  AddAction(Tools1, "Clip1", "Clip");
-  AddAction(Tools1, "Crop1", "Crop");
-  AddAction(Tools1, "Effects1", "Effects");
-  AddAction(Tools1, "Merge1", "Merge");
+  AddAction(Tools1, "Clip1", "C&lip");
+  AddAction(Tools1, "Crop1", "C&rop");
+  AddAction(Tools1, "Effects1", "&Effects");
+  AddAction(Tools1, "Merge1", "&Merge");
   Tools1->addSeparator();
-  AddAction(Tools1, "AddProfile1", "Add Profile");
+  AddAction(Tools1, "AddProfile1", "Add &Profile");
 
   Actions1 = menuBar()->addMenu("&Actions");
   Actions1->setObjectName("Actions1");
-  AddAction(Actions1, "StartConversion1", "Start Conversion");
-  AfterDone1 = Actions1->addMenu("After Done");
+  AddAction(Actions1, "StartConversion1", "&Start Conversion");
+  AfterDone1 = Actions1->addMenu("&After Done");
   AfterDone1->setObjectName("AfterDone1");
   AfterDoneGroup = new QActionGroup(this);
   AfterDoneGroup->setExclusive(true);
   for (int i = 0; i < 6; ++i) {
-    QAction* item = AfterDone1->addAction(kAfterDoneItems[i]);
+    QAction* item = AfterDone1->addAction(kAfterDoneMenuItems[i]);
     item->setObjectName(QStringLiteral("AfterDone%1").arg(i));
     item->setCheckable(true);
     item->setChecked(i == 0);
@@ -195,22 +203,23 @@ void TForm1::BuildMenus() {
 
   Help1 = menuBar()->addMenu("&Help");
   Help1->setObjectName("Help1");
-  QAction* help = AddAction(Help1, "Help2", "Help");
+  QAction* help = AddAction(Help1, "Help2", "&Help");
   help->setShortcut(QKeySequence::HelpContents);
   connect(help, &QAction::triggered, this, [this] { Help1Click(); });
-  connect(AddAction(Help1, "HomePage1", "Home Page"), &QAction::triggered, this,
+  connect(AddAction(Help1, "HomePage1", "H&ome Page"), &QAction::triggered, this,
           [this] { HomePage1Click(); });
-  connect(AddAction(Help1, "ProductPage1", "Product Page"), &QAction::triggered, this,
+  connect(AddAction(Help1, "ProductPage1", "P&roduct Page"), &QAction::triggered, this,
           [this] { ProductPage1Click(); });
-  connect(AddAction(Help1, "Email1", "Email"), &QAction::triggered, this, [this] { Email1Click(); });
+  connect(AddAction(Help1, "Email1", "E&mail"), &QAction::triggered, this, [this] { Email1Click(); });
   Help1->addSeparator();
-  connect(AddAction(Help1, "About1", "About"), &QAction::triggered, this, [this] { About1Click(); });
+  connect(AddAction(Help1, "About1", "&About"), &QAction::triggered, this, [this] { About1Click(); });
 }
 
 void TForm1::BuildControls() {
   auto* client = new QWidget(this);
   client->setObjectName("client");
-  client->setFixedSize(800, 470);
+  // Wide enough that every column of the list, "States" included, shows without scrolling.
+  client->setFixedSize(900, 470);
   setCentralWidget(client);
 
   // Preview, left.
@@ -258,24 +267,23 @@ void TForm1::BuildControls() {
   // Conversion list, right; MAIN_LOGO covers it while it is empty.
   Tree1 = new TConversionList(workspace_, *MainProbe, client);
   Tree1->setObjectName("Tree1");
-  Tree1->setGeometry(299, 23, 490, 300);
+  Tree1->setGeometry(299, 23, 590, 300);
   MAIN_LOGO = new QFrame(client);
   MAIN_LOGO->setObjectName("MAIN_LOGO");
-  MAIN_LOGO->setGeometry(299, 23, 490, 300);
+  MAIN_LOGO->setGeometry(299, 23, 590, 300);
   auto* startPicture = new QLabel(MAIN_LOGO);
   startPicture->setObjectName("MAIN_LOGO_picture");
-  startPicture->setGeometry(0, 0, 490, 300);
-  startPicture->setPixmap(StartPicture(QSize(490, 300)));
+  startPicture->setGeometry(0, 0, 590, 300);
+  startPicture->setPixmap(StartPicture(QSize(590, 300)));
   GlimButton_add =
-      ImageButton(MAIN_LOGO, "GlimButton_add", TGlimSign::Add, 490 / 2 - 32, 300 / 2 - 52, 64, 64);
+      ImageButton(MAIN_LOGO, "GlimButton_add", TGlimSign::Add, 590 / 2 - 32, 300 / 2 - 52, 64, 64);
 
   GlimButton_ADD1 = ImageButton(client, "GlimButton_ADD1", TGlimSign::Add, 299, 330, 36, 30);
   GlimButton_remove = ImageButton(client, "GlimButton_remove", TGlimSign::Remove, 339, 330, 36, 30);
   button_clip = PushButton(client, "button_clip", "Clip", QRect(385, 331, 66, 28));
   Button_Crop = PushButton(client, "Button_Crop", "Crop", QRect(455, 331, 66, 28));
   button_effect = PushButton(client, "button_effect", "Effect", QRect(525, 331, 66, 28));
-  GlimButton_RUN = ImageButton(client, "GlimButton_RUN", TGlimSign::Run, 709, 326, 80, 38);
-  GlimButton_RUN->setToolTip("Start Conversion");
+  GlimButton_RUN = ImageButton(client, "GlimButton_RUN", TGlimSign::Run, 809, 326, 80, 38);
   for (QWidget* w : std::initializer_list<QWidget*>{GlimButton_remove, button_clip, Button_Crop,
                                                     button_effect, GlimButton_RUN})
     w->setEnabled(false);
@@ -298,16 +306,16 @@ void TForm1::BuildControls() {
   video_quality = Combo(client, "video_quality", QRect(299, 401, 110, 24));
   TextLabel(client, nullptr, "Audio Quality:", QRect(420, 404, 90, 18));
   audio_quality = Combo(client, "audio_quality", QRect(508, 401, 110, 24));
-  Button_set = PushButton(client, "Button_set", "Advanced", QRect(699, 399, 90, 28));
+  Button_set = PushButton(client, "Button_set", "Advanced", QRect(799, 399, 90, 28));
 
   // Output folder.
   TextLabel(client, nullptr, "Output Folder:", QRect(10, 438, 90, 18));
   video_name1 = new QLineEdit(client);
   video_name1->setObjectName("video_name1");
   video_name1->setReadOnly(true);
-  video_name1->setGeometry(104, 435, 550, 24);
-  GlimButton5 = ImageButton(client, "GlimButton5", TGlimSign::Browse, 660, 433, 32, 28);
-  bsSkinButton1 = PushButton(client, "bsSkinButton1", "Open", QRect(699, 433, 90, 28));
+  video_name1->setGeometry(104, 435, 650, 24);
+  GlimButton5 = ImageButton(client, "GlimButton5", TGlimSign::Browse, 760, 433, 32, 28);
+  bsSkinButton1 = PushButton(client, "bsSkinButton1", "Open", QRect(799, 433, 90, 28));
 
   // Hidden helpers of the list, the merge and the probe log.
   MergeTemp = new QListWidget(client);
@@ -327,6 +335,24 @@ void TForm1::BuildControls() {
   TrayIcon1->setContextMenu(TrayPopupMenu2);
   TrayIcon1->setIcon(QIcon(QPixmap::fromImage(GlimStrip(TGlimSign::Play, 32, 32).copy(0, 0, 32, 32))));
   setWindowIcon(TrayIcon1->icon());
+
+  // The image buttons say what they do, and Tab walks the window from the list down.
+  const std::pair<TGlimButton*, const char*> tips[] = {
+      {GlimButton_add, "Add Files"},         {GlimButton_ADD1, "Add Files"},
+      {GlimButton_remove, "Remove"},         {GlimButton_RUN, "Start Conversion"},
+      {GlimButton5, "Choose Output Folder"}, {GlimButton_play, "Play"},
+      {GlimButton_pause, "Pause"},           {GlimButton_stop, "Stop"},
+      {GlimButton_shot, "Snapshot"},         {GlimButton_open, "Open Snapshot Folder"}};
+  for (const auto& [button, tip] : tips) {
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+  }
+  QWidget* const order[] = {
+      GlimButton_add,  Tree1,           GlimButton_ADD1, GlimButton_remove, button_clip,      Button_Crop,
+      button_effect,   GlimButton_RUN,  Video_size,      video_quality,     audio_quality,    Button_set,
+      video_name1,     GlimButton5,     bsSkinButton1,   GlimButton_play,   GlimButton_pause, GlimButton_stop,
+      GlimButton_shot, GlimButton_open, bsSkinSlider2,   SOUND_VOL};
+  for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
   Timer_close = new QTimer(this);
   Timer_close->setObjectName("Timer_close");
@@ -382,13 +408,39 @@ void TForm1::FormCreate() {
   const auto loadCatalogue = [this](const std::string&) {
     return catalogue_.Load(options_.programDir) && catalogue_.Count() > 0;
   };
-  if (!LoadProfileCatalogue(options_.programDir, loadCatalogue, messages)) {
+  if (!LoadProfileCatalogue(options_.programDir, loadCatalogue, messages,
+                            [this] { return catalogue_.LastError(); })) {
     terminate_ = true;
     return;
   }
   workspace_.LastBuiltinProfile = catalogue_.LastBuiltinProfile();
   HostProfiles();
   run_ = std::make_unique<TConversionRun>(*this);
+  connect(GlimButton5, &TGlimButton::clicked, this, [this] { GlimButton5Click(); });
+  connect(bsSkinButton1, &QPushButton::clicked, this, [this] { bsSkinButton1Click(); });
+  for (QWidget* w : std::initializer_list<QWidget*>{GlimButton5, bsSkinButton1}) w->setEnabled(true);
+}
+
+void TForm1::GlimButton5Click() {
+  // A folder that is not there yet starts the browser at its nearest existing parent.
+  QString start = video_name1->text();
+  while (!start.isEmpty() && !QFileInfo(start).isDir() && QFileInfo(start).absolutePath() != start)
+    start = QFileInfo(start).absolutePath();
+  if (!QFileInfo(start).isDir()) start = DialogStartFolder();
+  const QString folder = ChooseOutputFolder ? ChooseOutputFolder(start) : QString();
+  if (folder.isEmpty()) return;
+  RememberDialogFolder(folder);
+  video_name1->setText(folder);
+  if (!setup_.SetOutputDir(folder.toStdString()))
+    Say("Can not save the output folder in \"" + setup_.FileName() + "\".");
+}
+
+void TForm1::bsSkinButton1Click() {
+  const std::string folder = video_name1->text().toStdString();
+  // Before the first conversion the folder is not there yet.
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  Shell()->Open(folder);
 }
 
 // Tree1 takes over the list's commands and keeps them enabled by its rules.
@@ -470,8 +522,16 @@ void TForm1::FormShow() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // Only a signal or the tray can close the window under a running conversion: it stops as
+  // the progress window's stop does, without the question.
+  if (run_) run_->StopForClose();
   FormClose();
   QMainWindow::closeEvent(event);
+  // Whatever closed the window ends the program; hidden in the tray, Qt would not see its
+  // last window close and the process would stay.
+  TrayIcon1->hide();
+  Power()->ReleaseSleep();
+  if (options_.endsApplication) QCoreApplication::exit(0);
 }
 
 void TForm1::SetCloseHandlers(std::function<void()> mutePlayer, std::function<void()> stopEngine) {

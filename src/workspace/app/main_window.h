@@ -53,6 +53,9 @@ class TForm1 : public QMainWindow {
   struct TOptions {
     std::string programDir;            // with a trailing '/'
     TMessageSink* messages = nullptr;  // empty: message boxes
+    // Closing the window ends the application's message loop, from wherever it was
+    // closed (the tray included). Off for windows that run without that loop.
+    bool endsApplication = false;
   };
 
   explicit TForm1(TOptions options, QWidget* parent = nullptr);
@@ -108,6 +111,12 @@ class TForm1 : public QMainWindow {
   void ProductPage1Click();
   void Email1Click();
   void About1Click();
+  // The output folder: the folder button chooses it (stored at once), "Open" opens it.
+  void GlimButton5Click();
+  void bsSkinButton1Click();
+  // The folder browser for the output folder, starting at the given folder; empty when
+  // cancelled. Tests answer it.
+  std::function<QString(const QString& start)> ChooseOutputFolder;
   // Actions, "After Done": item index → the preferences' choice, and back.
   void AfterDoneClick(int index);
   void PreferencesAfterDoneChanged(int index);

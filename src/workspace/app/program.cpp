@@ -1,6 +1,7 @@
 #include "workspace/app/program.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include "platform/shell.h"
 #include "platform/single_instance.h"
 #include "platform/sound.h"
+#include "platform/termination_signals.h"
 #include "service/about_window.h"
 #include "service/preferences_window.h"
 #include "service/progress/convert_window.h"
@@ -60,7 +62,7 @@ void CentreSplash(Tlogo_flash& splash) {
 
 }  // namespace
 
-int RunVidmoor(int argc, char** argv) {
+int RunVidmoor(int argc, char** argv, const std::function<void(TAppWindows&)>& shown) {
   QApplication app(argc, argv);
   KeepNumbersInCLocale();  // QApplication has just set the user's whole locale
   app.setApplicationName("Vidmoor");
@@ -74,21 +76,39 @@ int RunVidmoor(int argc, char** argv) {
 
   ApplyProgramStyle(app);
   SetMainThread(std::make_shared<TQtMainThread>());
-  SetShell(std::make_shared<TDesktopShell>());
+  SetShell(std::make_shared<TTellingShell>(std::make_shared<TDesktopShell>(), [](const std::string& text) {
+    QMessageBox::warning(QApplication::activeWindow(), "Vidmoor", QString::fromStdString(text));
+  }));
   SetPower(std::make_shared<TLogindPower>());
   SetSound(std::make_shared<TSdlSound>(ProgramDir() + "LibAV"));
 
+  // A log-out or kill ends the program the way closing its window does.
+  TTerminationSignals terminationSignals;
+  bool endRequested = false;
   int exitCode = 1;
   {
-    std::unique_ptr<TAppWindows> windows = CreateAppWindows({ProgramDir(), nullptr});
+    std::unique_ptr<TAppWindows> windows = CreateAppWindows({ProgramDir(), nullptr, true});
     if (!windows->Form1->TerminateRequested()) {
       TForm1* main = windows->Form1.get();
       QObject::connect(&instance, &TSingleInstance::RaiseRequested, main, [main] { main->BringToFront(); });
+      QObject::connect(&terminationSignals, &TTerminationSignals::Requested, main,
+                       [&endRequested, &windows, main] {
+                         endRequested = true;
+                         if (windows->logo_flash) windows->logo_flash->close();
+                         main->close();
+                       });
       CentreSplash(*windows->logo_flash);
       windows->logo_flash->exec();
       windows->logo_flash.reset();
-      QTimer::singleShot(0, main, [main] { main->show(); });
-      exitCode = app.exec();
+      if (!endRequested) {
+        QTimer::singleShot(0, main, [main, &windows, &shown] {
+          main->show();
+          if (shown) shown(*windows);
+        });
+        exitCode = app.exec();
+      } else {
+        exitCode = 0;
+      }
     }
   }
 

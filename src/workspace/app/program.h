@@ -1,6 +1,7 @@
 #pragma once
 // The program entry's work: one running copy, the windows in their order, the splash,
 // then the message loop.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,8 @@ struct TAppWindows {
 // required files missing, nothing after it is created.
 std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options);
 
-// The windowed program: returns the process's exit code.
-int RunVidmoor(int argc, char** argv);
+// The windowed program: returns the process's exit code. `shown` runs once the main window
+// shows, in the message loop (programs that drive the window, such as test drivers, start there).
+int RunVidmoor(int argc, char** argv, const std::function<void(TAppWindows&)>& shown = {});
 
 }  // namespace vm

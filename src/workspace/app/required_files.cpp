@@ -29,7 +29,7 @@ bool FormatFileReadable(const std::string& path) {
 }
 
 bool LoadProfileCatalogue(const std::string& programDir, const TCatalogueLoader& loader,
-                          TMessageSink& messages) {
+                          TMessageSink& messages, const std::function<std::string()>& why) {
   const std::string path = IncludeTrailingSlash(programDir) + "format.dat";
   bool ok = false;
   try {
@@ -37,8 +37,12 @@ bool LoadProfileCatalogue(const std::string& programDir, const TCatalogueLoader&
   } catch (...) {
     ok = false;  // a failing reader is a catalogue that cannot be read
   }
-  if (!ok) messages.Warning(kRequiredFilesMessage);
-  return ok;
+  if (ok) return true;
+  const std::string detail = why ? why() : std::string();
+  messages.Warning(detail.empty() || detail == kRequiredFilesMessage
+                       ? std::string(kRequiredFilesMessage)
+                       : std::string(kRequiredFilesMessage) + "\n" + detail);
+  return false;
 }
 
 }  // namespace vm

@@ -27,8 +27,9 @@ using TCatalogueLoader = std::function<bool(const std::string& formatDatPath)>;
 // The loader used until the catalogue reader is wired in: the file must exist and be readable.
 bool FormatFileReadable(const std::string& path);
 
-// Runs the loader on programDir + "format.dat"; on failure says kRequiredFilesMessage.
+// Runs the loader on programDir + "format.dat"; on failure says kRequiredFilesMessage,
+// followed by the reader's own words on what is wrong (the file and line) when it has them.
 bool LoadProfileCatalogue(const std::string& programDir, const TCatalogueLoader& loader,
-                          TMessageSink& messages);
+                          TMessageSink& messages, const std::function<std::string()>& why = {});
 
 }  // namespace vm

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <set>
 
+#include "platform/dialog_folders.h"
 #include "workspace/list/describe_file.h"
 #include "workspace/list/media_files.h"
 
@@ -65,10 +66,16 @@ TConversionList::TConversionList(TWorkspaceState& workspace, TCustomAVProbe& mai
   header()->setSectionsMovable(true);
   header()->setSectionResizeMode(QHeaderView::Interactive);
   header()->setStretchLastSection(true);
-  setColumnWidth(TConversionListModel::ColFileName, 180);
-  setColumnWidth(TConversionListModel::ColDuration, 60);
-  setColumnWidth(TConversionListModel::ColSize, 60);
-  setColumnWidth(TConversionListModel::ColEstimatedSize, 86);
+  // Together 484 pixels, so "States" fills the rest of the main window's list without a
+  // horizontal scroll bar, even beside a vertical one; a stretched column never shrinks
+  // below the default section size.
+  header()->setMinimumSectionSize(40);
+  header()->setDefaultSectionSize(80);
+  setColumnWidth(TConversionListModel::ColFileName, 150);
+  setColumnWidth(TConversionListModel::ColDuration, 64);
+  setColumnWidth(TConversionListModel::ColSize, 70);
+  setColumnWidth(TConversionListModel::ColProfile, 110);
+  setColumnWidth(TConversionListModel::ColEstimatedSize, 90);
   BuildPopupMenu();
 
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -243,15 +250,21 @@ void TConversionList::GlimButton_addClick() {
   for (const TFileFilter& f : OpenDialogFilters()) filters << QString::fromStdString(QtFilterText(f));
   dialog->setFileMode(QFileDialog::ExistingFiles);
   dialog->setNameFilters(filters);
-  dialog->selectNameFilter(filters.last());
+  dialog->selectNameFilter(filters[kAllMediaFilter]);
   dialog->setOption(QFileDialog::ReadOnly, false);
+  dialog->setDirectory(DialogStartFolder());
   if (dialog->exec() != QDialog::Accepted) return;
-  AddFiles(dialog->selectedFiles());
+  const QStringList files = dialog->selectedFiles();
+  RememberDialogFolder(files);
+  AddFiles(files);
 }
 
 void TConversionList::AddFolder1Click() {
-  const QString folder = QFileDialog::getExistingDirectory(window(), "Please Select Folder...");
-  if (!folder.isEmpty()) AddFolder(folder);
+  const QString folder =
+      QFileDialog::getExistingDirectory(window(), "Please Select Folder...", DialogStartFolder());
+  if (folder.isEmpty()) return;
+  RememberDialogFolder(folder);
+  AddFolder(folder);
 }
 
 void TConversionList::GlimButton_removeClick() {

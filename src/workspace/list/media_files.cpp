@@ -19,6 +19,12 @@ const char* const kAudioPatterns =
     "TTA;"
     "*.AC3;*.DTS";
 
+// Containers and audio files the codec libraries read that the lists above predate.
+const char* const kMorePatterns =
+    "*.WEBM;*.OGV;*.3G2;*.M4V;*.MTS;*.M2TS;*.M2T;*.M2V;*.MXF;*.DV;*.F4V;*.Y4M;*.WTV;*.DIVX;*.QT;*.NUT;*.OPUS;"
+    "*."
+    "OGA;*.SPX;*.AIF;*.AIFF;*.AU;*.AMR;*.CAF;*.W64;*.M4B;*.MP1;*.TAK";
+
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::string part;
@@ -56,7 +62,8 @@ const std::vector<TFileFilter>& OpenDialogFilters() {
        "*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv"},
       {std::string("All Audio Media  ") + kAudioPatterns, kAudioPatterns},
       {std::string("All Video Media  ") + kVideoPatterns, kVideoPatterns},
-      {"All Media", std::string(kVideoPatterns) + ";" + kAudioPatterns},
+      {"All Media", std::string(kVideoPatterns) + ";" + kAudioPatterns + ";" + kMorePatterns},
+      {"All files", "*"},
   };
   return filters;
 }
@@ -77,8 +84,10 @@ bool IsScannedExtension(const std::string& fileName) {
   if (dot == std::string::npos || dot == 0) return false;
   std::string extension = "*";
   extension += LowerCase(name.substr(dot));
+  std::string more;
+  for (const std::string& p : Split(kMorePatterns, ';')) more += LowerCase(p);
   // Whole items only: a bare substring test would take ".a" or ".m" files too.
-  for (const std::string& group : Split(kFolderScanExtensions, '|'))
+  for (const std::string& group : Split(std::string(kFolderScanExtensions) + "|" + more, '|'))
     for (std::size_t start = 0; (start = group.find(extension, start)) != std::string::npos; ++start) {
       const std::size_t end = start + extension.size();
       if (end == group.size() || group[end] == '*') return true;

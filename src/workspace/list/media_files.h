@@ -10,7 +10,9 @@ struct TFileFilter {
   std::string Patterns;  // "*.avi;*.avm;*.avs"
 };
 
-// The twelve filters in order; "All Media", the last, is selected at first.
+// The twelve filters in order, then "All files" ("*"). "All Media" (index 11) is selected at
+// first; it also takes the newer containers and audio files the codec libraries read.
+inline constexpr int kAllMediaFilter = 11;
 const std::vector<TFileFilter>& OpenDialogFilters();
 // "Caption (pattern pattern ...)" for the Qt file dialog; each pattern in lower and upper
 // case so "clip.MP4" and "clip.mp4" both show.
@@ -24,7 +26,8 @@ inline constexpr const char* kFolderScanExtensions =
     "ra*."
     "wv*.tta*.ac3*.dts";
 
-// True when the file's extension (any case) is one of the scan list's extensions.
+// True when the file's extension (any case) is one of the scan list's extensions or one of
+// the newer ones "All Media" takes.
 bool IsScannedExtension(const std::string& fileName);
 
 // The media files directly in `folder` (not in its sub-folders), sorted by name; hidden

@@ -2,7 +2,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+#include <algorithm>
 
 #include "common/ini_file.h"
 #include "workspace/catalogue/apply_profile.h"
@@ -145,7 +148,7 @@ void TProfileControls::profile_barMouseDown(Qt::MouseButton button) {
   if (button != Qt::LeftButton) return;
   PaintBar(BarPressed);
   if (menu_) menu_->SetAutoOpen(true);
-  Popup(bar_ ? bar_->mapToGlobal(QPoint(200, -105)) : QPoint(200, -105));
+  Popup(PopupPoint(bar_, 200));
 }
 
 void TProfileControls::profile_barMouseUp(Qt::MouseButton button) {
@@ -153,11 +156,27 @@ void TProfileControls::profile_barMouseUp(Qt::MouseButton button) {
 }
 
 void TProfileControls::Button_profileClick(QWidget* button) {
-  Popup(button ? button->mapToGlobal(QPoint(0, -336)) : QPoint(0, -336));
+  Popup(PopupPoint(button, 0));
 }
 
 void TProfileControls::AddProfile1Click() {
-  Popup(bar_ ? bar_->mapToGlobal(QPoint(200, -330)) : QPoint(200, -330));
+  Popup(PopupPoint(bar_, 200));
+}
+
+QPoint TProfileControls::PopupPoint(const QWidget* anchor, int dx) const {
+  const QSize size = menu_ && menu_->Menu() ? menu_->Menu()->sizeHint() : QSize(0, 0);
+  QPoint p = anchor ? anchor->mapToGlobal(QPoint(dx, 0)) : QPoint(dx, 0);
+  const QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return p;
+  const QRect area = screen->availableGeometry();
+  // Right above the anchor, or right under it when the screen has no room above.
+  if (p.y() - size.height() >= area.top())
+    p.ry() -= size.height();
+  else
+    p.ry() += anchor ? anchor->height() : 0;
+  p.setX(std::clamp(p.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+  p.setY(std::clamp(p.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+  return p;
 }
 
 void TProfileControls::Popup(const QPoint& screenPoint) {
@@ -210,6 +229,12 @@ void TProfileControls::PROMENUClick(int index, const QString& caption, const QSt
 void TProfileControls::ShowEntrySettings(TTree& entry) {
   if (!catalogue_.IsValidIndex(entry.ProfileIndex)) return;
   TFormat& p = catalogue_.FormatList()[static_cast<std::size_t>(entry.ProfileIndex)];
+  // The bar names the profile of the entry the boxes show.
+  if (workspace_.CurrentProfileName != p.Name || workspace_.CurrentCategory != p.categoryid) {
+    workspace_.CurrentCategory = p.categoryid;
+    workspace_.CurrentProfileName = p.Name;
+    PaintBar(BarNormal);
+  }
   if (p.HasVideo()) {
     Fill(boxes_.Video_size, SplitList(p.SizeList), FrameSizeText(entry.Width, entry.Height));
     CopyBox(boxes_.Video_size, boxes_.Video_size1);
@@ -296,6 +321,19 @@ void TProfileControls::Video_sizeChange(QComboBox* sender) {
   texts.Channels = TextOf(boxes_.Channels);
   texts.Audio_Volume = TextOf(boxes_.Audio_Volume);
   ApplyQuickSettingChange(entry, kind, texts);
+  // Like a chosen profile, a new value goes to every selected entry it suits: the boxes'
+  // own value only, since the other settings belong to each entry's own profile.
+  if (kind == TQuickBox::Video_size || kind == TQuickBox::video_quality || kind == TQuickBox::audio_quality) {
+    const bool videoValue = kind != TQuickBox::audio_quality;
+    for (TTree* other : list_.ProfileTargets()) {
+      if (other == &entry || !catalogue_.IsValidIndex(other->ProfileIndex)) continue;
+      if (videoValue && !catalogue_.FormatList()[static_cast<std::size_t>(other->ProfileIndex)].HasVideo())
+        continue;
+      TQuickSettingTexts own;
+      own.SenderText = texts.SenderText;
+      ApplyQuickSettingChange(*other, kind, own);
+    }
+  }
   list_.Repaint();
 }
 

@@ -83,6 +83,8 @@ class TProfileControls : public QObject, public TListSettingsHost {
 
  private:
   void Popup(const QPoint& screenPoint);
+  // Where the menu pops up beside `anchor` (dx pixels in from its left), all of it on screen.
+  QPoint PopupPoint(const QWidget* anchor, int dx) const;
   void EnableSettings(bool on);
   TQuickBox BoxKind(const QComboBox* box) const;
 

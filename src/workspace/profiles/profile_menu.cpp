@@ -65,16 +65,27 @@ void TProfileMenuItem::paintEvent(QPaintEvent*) {
              WithoutAmpersands(QString::fromStdString(description_)));
 }
 
+QRect TProfileMenuItem::DescriptionRect(const std::string& description, int height) {
+  const QFontMetrics metrics(MenuFont(false));
+  return metrics.boundingRect(QRect(43, 15, 380 - 48, std::max(height - 30, 1)),
+                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                              WithoutAmpersands(QString::fromStdString(description)));
+}
+
+void TProfileMenuItem::SetSelected(bool on) {
+  if (selected_ == on) return;
+  selected_ = on;
+  update();
+}
+
 void TProfileMenuItem::enterEvent(QEnterEvent* event) {
   QWidget::enterEvent(event);
-  selected_ = true;
-  update();
+  SetSelected(true);
 }
 
 void TProfileMenuItem::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
-  selected_ = false;
-  update();
+  SetSelected(false);
 }
 
 void TProfileMenuItem::mouseReleaseEvent(QMouseEvent* event) {
@@ -141,7 +152,11 @@ TProfileMenu::~TProfileMenu() {
 }
 
 QSize TProfileMenu::ProfileItemSize(const std::string& description) {
-  return QSize(380, ProfileMenuItemHeight(description));
+  const int height = ProfileMenuItemHeight(description);
+  if (description.empty()) return QSize(380, height);
+  // Wider letters than the formula counts on wrap into more lines; none may be cut off.
+  const QRect text = TProfileMenuItem::DescriptionRect(description, height);
+  return QSize(380, std::max(height, text.height() + 30));
 }
 
 QPixmap TProfileMenu::CategoryPicture(int category) const {
@@ -167,14 +182,18 @@ QAction* TProfileMenu::AddProfileItem(QMenu* group, char letter, int index) {
   widget->setObjectName(name);
   action->setToolTip(name);
   group->addAction(action);
-  connect(widget, &TProfileMenuItem::Clicked, this, [this, group, action] {
-    const int menuIndex = static_cast<int>(group->actions().indexOf(action));
-    const int profile = action->objectName().mid(1).toInt();
-    menu_->close();
-    group->close();
-    emit ProfileClicked(profile, WithoutAmpersands(action->text()), group->objectName(), menuIndex);
-  });
+  // A click and Enter on the item reached with the arrow keys choose it alike.
+  connect(widget, &TProfileMenuItem::Clicked, action, &QAction::trigger);
+  connect(action, &QAction::triggered, this, [this, group, action] { ItemChosen(group, action); });
   return action;
+}
+
+void TProfileMenu::ItemChosen(QMenu* group, QAction* action) {
+  const int menuIndex = static_cast<int>(group->actions().indexOf(action));
+  const int profile = action->objectName().mid(1).toInt();
+  menu_->close();
+  group->close();
+  emit ProfileClicked(profile, WithoutAmpersands(action->text()), group->objectName(), menuIndex);
 }
 
 void TProfileMenu::MarkLastChosen(QMenu* group) {
@@ -202,6 +221,13 @@ void TProfileMenu::Build() {
     group->setStyleSheet(QString("QMenu { background: %1; }").arg(kMenuNormalBack.name()));
     // Which item was chosen last is read each time the group opens.
     connect(group, &QMenu::aboutToShow, this, [this, group] { MarkLastChosen(group); });
+    // The arrow keys move the highlight as the mouse does.
+    connect(group, &QMenu::hovered, this, [group](QAction* hovered) {
+      for (QAction* a : group->actions())
+        if (auto* wa = qobject_cast<QWidgetAction*>(a))
+          if (auto* item = qobject_cast<TProfileMenuItem*>(wa->defaultWidget()))
+            item->SetSelected(a == hovered);
+    });
     groups_.push_back(group);
   }
   RebuildRecent();

@@ -40,6 +40,10 @@ class TProfileMenuItem : public QWidget {
   void SetLastChosen(bool on) { lastChosen_ = on; }
   bool LastChosen() const { return lastChosen_; }
   bool Selected() const { return selected_; }
+  // Under the mouse or reached with the arrow keys.
+  void SetSelected(bool on);
+  // The description's lines at the item's width with the font it is drawn in.
+  static QRect DescriptionRect(const std::string& description, int height);
 
  signals:
   void Clicked();
@@ -99,7 +103,8 @@ class TProfileMenu : public QObject {
 
   QPixmap CategoryPicture(int category) const;
 
-  // Item height for a description (width 380).
+  // Item height for a description (width 380): the formula's, or more when the font in use
+  // needs more lines than its 63 characters a line.
   static QSize ProfileItemSize(const std::string& description);
 
  signals:
@@ -108,6 +113,7 @@ class TProfileMenu : public QObject {
 
  private:
   QAction* AddProfileItem(QMenu* group, char letter, int index);
+  void ItemChosen(QMenu* group, QAction* action);
   void MarkLastChosen(QMenu* group);
 
   QPointer<QMenu> menu_;

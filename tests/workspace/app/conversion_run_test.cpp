@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
 
 #include "app_test_support.h"
+#include "common/ini_file.h"
 #include "media/av_probe.h"
 #include "platform/fake_shell.h"
 #include "platform/power.h"
@@ -395,6 +398,170 @@ TEST_F(ConversionRunTest, TheFloatingPreviewWorksWithTheProgressPreviewOff) {
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_NE(w->objectName(), "PreviewForm");  // the window went with its task
   EXPECT_TRUE(main->Transcoder.Preview());
+}
+
+}  // namespace
+
+namespace {
+
+// The output folder button stores the folder at once and the next conversion writes there;
+// "Open" makes a missing folder first.
+TEST_F(ConversionRunTest, ChosenOutputFolderIsStoredAndTheNextConversionLandsThere) {
+  const std::string chosen = vmtest::ScratchDir("run-chosen-output") + "videos";
+  QString offered;
+  main->ChooseOutputFolder = [&](const QString& start) {
+    offered = start;
+    return QString::fromStdString(chosen);
+  };
+  ASSERT_TRUE(main->GlimButton5->isEnabled());
+  emit main->GlimButton5->clicked();
+  EXPECT_EQ(QDir(offered), QDir(QString::fromStdString(dir))) << "the default folder is not made yet";
+  EXPECT_EQ(main->video_name1->text().toStdString(), chosen);
+  EXPECT_EQ(vm::TIniFile(dir + "Setup.ini").ReadString("Setup", "OutputDir", ""), chosen);
+
+  main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi"))});
+  FinishWhenDone();
+  run->GlimButton_RUNClick();
+  vm::TOutputOptions output;
+  main->Transcoder.GetOutputOptions(0, 0, output);
+  EXPECT_EQ(fs::path(output.FileName).parent_path(), fs::path(chosen));
+  EXPECT_TRUE(fs::is_regular_file(output.FileName)) << output.FileName;
+
+  fs::remove_all(chosen);
+  ASSERT_TRUE(main->bsSkinButton1->isEnabled());
+  main->bsSkinButton1->click();
+  EXPECT_TRUE(fs::is_directory(chosen));
+  EXPECT_EQ(shell->opened, std::vector<std::string>{chosen});
+  // The next start reads it back.
+  EXPECT_EQ(vm::TSetupIni(dir).OutputDir(), chosen);
+}
+
+// A task that fails after writing part of its output leaves no file behind; a stopped
+// run's output stays (the stop test reads it back).
+TEST_F(ConversionRunTest, FailedTaskLeavesNoOutput) {
+  main->Tree1->AddFiles(
+      {QString::fromStdString(Clip("run-a.avi")), QString::fromStdString(Clip("run-b.avi"))});
+  std::vector<std::string> outputs;
+  run->ShowProgress = [&](vm::TForm_Convert&) {
+    main->SetConversionState(1);  // as starting would; the engine's reports come from here
+    for (int task : {0, 1}) {
+      vm::TOutputOptions output;
+      main->Transcoder.GetOutputOptions(task, 0, output);
+      std::ofstream(output.FileName, std::ios::binary) << std::string(4096, 'x');  // partly written
+      outputs.push_back(output.FileName);
+    }
+    vm::TTerminateInfo failed;
+    failed.TaskIndex = 0;
+    failed.Exception = true;
+    failed.ExceptionMsg = "av_interleaved_write_frame(): No space left on device";
+    run->Terminated(failed);
+    vm::TTerminateInfo done;
+    done.TaskIndex = 1;
+    done.Finished = true;
+    run->Terminated(done);
+    main->SetConversionState(0);
+  };
+  run->GlimButton_RUNClick();
+  ASSERT_EQ(outputs.size(), 2u);
+  EXPECT_EQ(failures.size(), 1u);
+  EXPECT_FALSE(fs::exists(outputs[0])) << outputs[0];
+  EXPECT_TRUE(fs::exists(outputs[1])) << "the finished one stays";
+  EXPECT_EQ(Entry(0).State, "Ready");
+  EXPECT_EQ(Entry(1).State, "Done");
+}
+
+// Runs `start` inside the application's own loop; true when the loop returned because the
+// program ended (a guard ends a loop that would otherwise run on).
+bool ApplicationEnds(const std::function<void()>& start) {
+  bool guarded = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    guarded = true;
+    QCoreApplication::exit(1);
+  });
+  guard.start(120000);
+  QTimer::singleShot(0, start);
+  const int code = QApplication::exec();
+  return code == 0 && !guarded;
+}
+
+// Every way a run in the tray ends the program: tray "Exit" during and after the run, the
+// after-done "Exit" choices, and Timer_close.
+TEST_F(ConversionRunTest, EveryExitFromTheTrayEndsTheProgram) {
+  enum TPath { TrayExitWhileRunning, TrayExitAfterTheRun, AfterDoneExit, AfterDoneExitAndOpen, CloseTimer };
+  for (TPath path :
+       {TrayExitWhileRunning, TrayExitAfterTheRun, AfterDoneExit, AfterDoneExitAndOpen, CloseTimer}) {
+    SCOPED_TRACE(static_cast<int>(path));
+    {
+      windows.reset();
+      dir = vmtest::MakeProgramFolder("run-tray-exit-" + std::to_string(path), true, true);
+      windows = vm::CreateAppWindows({dir, &sink, true});  // as the program makes it
+      main = windows->Form1.get();
+      run = main->Run();
+      run->FailureMessage = [this](const std::string& text) { failures.push_back(text); };
+      run->TrayAvailable = true;
+      windows->Form_Preferences->SetSoundOn(false);
+    }
+    windows->Form_Preferences->SetAfterDone(path == AfterDoneExit || path == CloseTimer ? 1
+                                            : path == AfterDoneExitAndOpen              ? 3
+                                                                                        : 0);
+    main->show();
+    main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi"))});
+    Progress().SetStopQuestion([] { return true; });
+    run->ShowProgress = [&](vm::TForm_Convert& p) {
+      QEventLoop closed;
+      QObject::connect(&p, &QDialog::finished, &closed, &QEventLoop::quit);
+      p.show();
+      p.FormActivate();
+      if (path != CloseTimer) p.Button2Click();  // "Background": the window goes to the tray
+      if (path == TrayExitWhileRunning) {
+        run->Exit2Click();
+        return;
+      }
+      if (path == TrayExitAfterTheRun) {
+        RunUntil([&] { return p.Button_SP->text() == "Finish"; });
+        run->Exit2Click();
+        return;
+      }
+      closed.exec();  // the after-done action closes it
+    };
+    EXPECT_TRUE(ApplicationEnds([&] { run->GlimButton_RUNClick(); }));
+    EXPECT_FALSE(main->TrayIcon1->isVisible());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(power->inhibited);
+    EXPECT_FALSE(Progress().isVisible());
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&] { probe.exit(7); });
+    EXPECT_EQ(probe.exec(), 7);
+  }
+}
+
+// Back from the tray, the run still reports, and so does the next one.
+TEST_F(ConversionRunTest, RunsAfterComingBackFromTheTrayGetTheirEvents) {
+  main->show();
+  main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi"))});
+  int progressEvents = 0;
+  FinishWhenDone();
+  run->ShowProgress = [&, inner = run->ShowProgress](vm::TForm_Convert& p) {
+    p.show();
+    p.FormActivate();
+    p.Button2Click();
+    EXPECT_FALSE(main->isVisible());
+    run->OpenWindow1Click();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(main->TrayIcon1->isVisible());
+    inner(p);
+  };
+  run->GlimButton_RUNClick();
+  EXPECT_EQ(Entry(0).State, "Done");
+  main->Tree1->AddFiles({QString::fromStdString(Clip("run-b.avi"))});
+  QObject::connect(Progress().Gauge, &QProgressBar::valueChanged, [&] { ++progressEvents; });
+  FinishWhenDone();
+  run->GlimButton_RUNClick();
+  EXPECT_EQ(Entry(1).State, "Done");
+  EXPECT_GT(progressEvents, 0);
+  EXPECT_TRUE(main->isVisible());
 }
 
 }  // namespace

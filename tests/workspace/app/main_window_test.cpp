@@ -4,6 +4,11 @@
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+#include <fstream>
 
 #include "app_test_support.h"
 #include "engine/ffmpeg_loader.h"
@@ -71,7 +76,7 @@ TEST_F(MainWindowTest, AfterDoneMenuAndPreferencesStayInStep) {
   windows->Form_Preferences->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(5);
   EXPECT_TRUE(main.Action("AfterDone5")->isChecked());
   EXPECT_FALSE(main.Action("AfterDone1")->isChecked());
-  EXPECT_EQ(main.Action("AfterDone5")->text(), "Shut Down");
+  EXPECT_EQ(main.Action("AfterDone5")->text().remove('&'), "Shut Down");
 }
 
 TEST_F(MainWindowTest, HelpMenuOpensHelpPageLinksAndMail) {
@@ -111,6 +116,70 @@ TEST_F(MainWindowTest, ClosingStopsTheEngineOnlyAfterARunStarted) {
   EXPECT_FALSE(main.isVisible());
   EXPECT_EQ(stopped, 1);
   EXPECT_EQ(main.ConversionState(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, MalformedCatalogueNamesTheFileAndLine) {
+  const std::string dir = vmtest::MakeProgramFolder("app-bad-format", true, false);
+  std::ofstream(dir + "format.dat") << "<?xml version=\"1.0\"?>\nnot a profile header\n</Product>\n";
+  auto windows = vm::CreateAppWindows({dir, &sink_});
+  EXPECT_TRUE(windows->Form1->TerminateRequested());
+  ASSERT_EQ(sink_.warnings.size(), 1u);
+  EXPECT_EQ(sink_.warnings[0].rfind("Can not find required files, please reinstall!\n", 0), 0u)
+      << sink_.warnings[0];
+  EXPECT_NE(sink_.warnings[0].find("format.dat, line 2"), std::string::npos) << sink_.warnings[0];
+}
+
+// At its default size every column of the list shows, "States" with room for its texts.
+TEST_F(MainWindowTest, EveryColumnShowsAtTheDefaultSize) {
+  const std::string dir = vmtest::MakeProgramFolder("app-columns", true, true);
+  auto windows = vm::CreateAppWindows({dir, &sink_});
+  vm::TForm1& main = *windows->Form1;
+  main.Tree1->AddFiles({QString::fromStdString(vmtest::Generate(
+      "app-columns.avi", "-f lavfi -i testsrc=duration=1:size=160x120:rate=25 -c:v mpeg4"))});
+  main.show();
+  QApplication::processEvents();
+  QHeaderView* header = main.Tree1->header();
+  EXPECT_EQ(main.Tree1->horizontalScrollBar()->maximum(), 0)
+      << "sections " << header->length() << " in " << main.Tree1->viewport()->width();
+  const int visible =
+      main.Tree1->viewport()->width() - main.Tree1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  // Room for "States" and its longest text even beside a vertical scroll bar; stretched, the
+  // column does not shrink below the default section size.
+  const int states = 5;
+  const int needed = std::max({header->fontMetrics().horizontalAdvance("Converting") + 8,
+                               header->defaultSectionSize(), header->minimumSectionSize()});
+  EXPECT_LE(header->sectionViewportPosition(states) + needed, visible);
+  EXPECT_LE(main.width(), 1024) << "fits a small screen";
+  main.close();
+}
+
+// The image buttons are buttons for the keyboard too: focus in a sensible order, a tooltip.
+TEST_F(MainWindowTest, ImageButtonsTakeTheFocusInOrderAndSayWhatTheyDo) {
+  const std::string dir = vmtest::MakeProgramFolder("app-focus", true, true);
+  auto windows = vm::CreateAppWindows({dir, &sink_});
+  vm::TForm1& main = *windows->Form1;
+  for (vm::TGlimButton* b :
+       {main.GlimButton_add, main.GlimButton_ADD1, main.GlimButton_remove, main.GlimButton_RUN,
+        main.GlimButton5, main.GlimButton_play, main.GlimButton_pause, main.GlimButton_stop,
+        main.GlimButton_shot, main.GlimButton_open}) {
+    EXPECT_TRUE(b->focusPolicy() & Qt::TabFocus) << b->objectName().toStdString();
+    EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+  }
+  // Tab from the list reaches the add and run buttons before the output folder.
+  std::vector<QWidget*> order;
+  for (QWidget* w = main.Tree1->nextInFocusChain(); w != main.Tree1 && order.size() < 100;
+       w = w->nextInFocusChain())
+    order.push_back(w);
+  const auto at = [&](QWidget* w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+  EXPECT_LT(at(main.GlimButton_ADD1), at(main.GlimButton_RUN));
+  EXPECT_LT(at(main.GlimButton_RUN), at(main.Video_size));
+  EXPECT_LT(at(main.Video_size), at(main.GlimButton5));
+  EXPECT_LT(at(main.GlimButton5), at(main.bsSkinButton1));
+  EXPECT_LT(at(main.bsSkinButton1), static_cast<long>(order.size()));
 }
 
 }  // namespace

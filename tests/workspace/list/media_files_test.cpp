@@ -8,13 +8,18 @@
 
 namespace {
 
-TEST(MediaFiles, TwelveFiltersEndingWithAllMedia) {
+TEST(MediaFiles, TwelveFiltersWithAllMediaThenAllFiles) {
   const auto& filters = vm::OpenDialogFilters();
-  ASSERT_EQ(filters.size(), 12u);
+  ASSERT_EQ(filters.size(), 13u);
   EXPECT_EQ(filters[0].Caption, "AVI *.avi;*.avm;*.avs");
-  EXPECT_EQ(filters[11].Caption, "All Media");
+  EXPECT_EQ(filters[vm::kAllMediaFilter].Caption, "All Media");
   EXPECT_EQ(filters[9].Caption.rfind("All Audio Media  *.MP3;*.AAC;", 0), 0u);
-  EXPECT_EQ(filters[11].Patterns, filters[10].Patterns + ";" + filters[9].Patterns);
+  EXPECT_EQ(filters[11].Patterns.rfind(filters[10].Patterns + ";" + filters[9].Patterns + ";", 0), 0u);
+  // Files the libraries read that the old lists do not name.
+  const std::string allMedia = vm::QtFilterText(filters[11]);
+  for (const char* pattern : {"*.webm", "*.ogv", "*.3g2", "*.mkv", "*.mov", "*.m4a", "*.opus", "*.flac"})
+    EXPECT_NE(allMedia.find(std::string(pattern) + " "), std::string::npos) << pattern;
+  EXPECT_EQ(vm::QtFilterText(filters[12]), "All files (*)");
   EXPECT_EQ(vm::QtFilterText(filters[3]), "DVD *.vob (*.vob *.VOB)");
   EXPECT_EQ(
       vm::QtFilterText(filters[1]),
@@ -26,9 +31,10 @@ TEST(MediaFiles, ScannedExtensions) {
     const char* name;
     bool taken;
   };
-  const Case cases[] = {{"a.avi", true}, {"c.MP4", true},        {"x.dvr-ms", true}, {"x.rmvb", true},
-                        {"x.ts", true},  {"x.dts", true},        {"b.txt", false},   {"x.a", false},
-                        {"x.m", false},  {"noextension", false}, {".avi", false},    {"x.avi.part", false}};
+  const Case cases[] = {{"a.avi", true},  {"c.MP4", true},        {"x.dvr-ms", true}, {"x.rmvb", true},
+                        {"x.ts", true},   {"x.dts", true},        {"b.txt", false},   {"x.a", false},
+                        {"x.m", false},   {"noextension", false}, {".avi", false},    {"x.avi.part", false},
+                        {"x.webm", true}, {"x.OPUS", true},       {"x.3g2", true},    {"x.ogv", true}};
   for (const Case& c : cases) EXPECT_EQ(vm::IsScannedExtension(c.name), c.taken) << c.name;
 }
 

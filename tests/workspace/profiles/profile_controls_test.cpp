@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidgetAction>
 
 #include "common/ini_file.h"
@@ -242,7 +244,11 @@ TEST_F(ProfileControls, BarStatesAndTheMenuPoppingUp) {
   setup.SetLastClickRoot("R2");
   controls->profile_barMouseDown(Qt::LeftButton);
   ASSERT_EQ(popups.size(), 1u);
-  EXPECT_EQ(popups[0], bar.mapToGlobal(QPoint(200, -105)));
+  // Beside the bar, on the screen, not over the bar.
+  const QRect popup(popups[0], menu.sizeHint());
+  EXPECT_EQ(popups[0].x(), bar.mapToGlobal(QPoint(200, 0)).x());
+  EXPECT_TRUE(bar.screen()->availableGeometry().contains(popup));
+  EXPECT_FALSE(popup.intersects(QRect(bar.mapToGlobal(QPoint(0, 0)), bar.size())));
   EXPECT_NE(controls->BarPicture().toImage(), hover);  // pressed
   EXPECT_TRUE(controls->Menu()->AutoOpen());
   menu.grab();  // draws the group items
@@ -253,6 +259,74 @@ TEST_F(ProfileControls, BarStatesAndTheMenuPoppingUp) {
   controls->profile_barMouseUp(Qt::LeftButton);
   EXPECT_EQ(controls->BarPicture().toImage(), normal);
   menu.close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProfileControls, LongDescriptionsAreNotCut) {
+  vm::TFormat f;
+  f.Name = "P";
+  for (int i = 0; i < 30; ++i) f.Description += "WWWWW MMMM ";
+  vm::TProfileMenuItem item(f, QPixmap());
+  const QRect text = vm::TProfileMenuItem::DescriptionRect(f.Description, 10000);
+  EXPECT_GE(item.sizeHint().height(), text.height() + 30);
+  EXPECT_LE(text.right(), 380 - 5);
+}
+
+// A profile is chosen with the arrow keys and Enter, as in any menu.
+TEST_F(ProfileControls, KeyboardChoosesAProfile) {
+  controls->ShowDefaultProfile();
+  list->AddFiles({QString::fromStdString(VideoFile())});
+  QMenu* group = controls->Menu()->Group(1);
+  ASSERT_GE(group->actions().size(), 2);
+  std::vector<int> chosen;
+  QObject::connect(controls->Menu(), &vm::TProfileMenu::ProfileClicked,
+                   [&](int index, const QString&, const QString&, int) { chosen.push_back(index); });
+  group->popup(QPoint(0, 0));
+  QApplication::processEvents();
+  for (int key : {Qt::Key_Down, Qt::Key_Down}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(group, &press);
+  }
+  auto* second = qobject_cast<QWidgetAction*>(group->actions().at(1));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(group->activeAction(), second);
+  EXPECT_TRUE(static_cast<vm::TProfileMenuItem*>(second->defaultWidget())->Selected());
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(group, &enter);
+  const int index = second->objectName().mid(1).toInt();
+  EXPECT_EQ(chosen, std::vector<int>{index});
+  EXPECT_EQ(Entry(0).ProfileIndex, index);
+  EXPECT_FALSE(group->isVisible());
+}
+
+TEST_F(ProfileControls, QuickSettingGoesToEverySelectedEntryItSuits) {
+  controls->ShowDefaultProfile();
+  list->AddFiles({QString::fromStdString(VideoFile()), QString::fromStdString(VideoFile()),
+                  QString::fromStdString(AudioFile())});
+  controls->PROMENUClick(audioProfile, "audio", "R3", 0);  // the audio file, selected last
+  ASSERT_EQ(Entry(2).ProfileIndex, audioProfile);
+  const std::string videoProfile = catalogue.FormatList()[0].Name;
+  list->SelectNode(list->Tree().TopLevel()[0].get());
+  EXPECT_EQ(workspace.CurrentProfileName, videoProfile) << "the bar follows the selection";
+  list->SelectNode(list->Tree().TopLevel()[2].get());
+  EXPECT_EQ(workspace.CurrentProfileName,
+            catalogue.FormatList()[static_cast<std::size_t>(audioProfile)].Name);
+  list->SelectNode(list->Tree().TopLevel()[0].get());
+  list->SelectAll1Click();
+
+  std::string other;  // a size neither entry has now
+  for (const std::string& size : vm::SplitList(catalogue.FormatList()[0].SizeList))
+    if (size != vm::FrameSizeText(Entry(0).Width, Entry(0).Height)) other = size;
+  ASSERT_FALSE(other.empty());
+  Video_size.setCurrentIndex(Video_size.findText(QString::fromStdString(other)));
+  EXPECT_EQ(vm::FrameSizeText(Entry(0).Width, Entry(0).Height), other);
+  EXPECT_EQ(vm::FrameSizeText(Entry(1).Width, Entry(1).Height), other);
+  EXPECT_EQ(Entry(2).Width, 0) << "a frame size is no audio setting";
+  audio_quality.setEditText("96 kbps");
+  for (int row : {0, 1, 2}) EXPECT_EQ(Entry(row).AudioBitrate, 96000) << row;
 }
 
 }  // namespace
