@@ -205,8 +205,11 @@ void TCustomFFmpeg::Transcode() {
   for (auto& ost : ost_) FlushBitstreamFilters(*ost);
   for (auto& of : outputs_) {
     if (of.shared || !of.headerWritten || of.trailerWritten) continue;
-    lav::av_write_trailer(of.ctx);
+    const int err = lav::av_write_trailer(of.ctx);
     of.trailerWritten = true;
+    // The trailer flushes the last buffered bytes and returns the file's write error: a full
+    // disk must not end as a finished task.
+    if (err < 0) Fail("av_write_trailer(): " + AVErrorText(err));
   }
   Report(true, -1);
   finished_ = !stopRequested_;

@@ -1,5 +1,8 @@
 // Real conversions of short generated clips, read back with ffprobe.
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -238,6 +241,30 @@ TEST_F(TranscodeTest, OutputSizeLimitEndsTheConversion) {
   EXPECT_GE(size, 100000u);
   EXPECT_LT(size, 160000u);
   EXPECT_LT(ProbeFile(o.FileName).duration, 5.0);
+}
+
+// A small output stays in the write buffer until the trailer: when the disk refuses it there
+// (here the process's file-size limit, as a full disk would), the task has failed.
+TEST_F(TranscodeTest, AWriteRefusedAtTheTrailerFailsTheTask) {
+  const std::string clip = Clip2s();
+  TOutputOptions o;
+  InitOutputOptions(o);
+  o.FileName = Out("refused.3gp");
+  o.VideoCodec = "mpeg4";
+  o.FrameSize = "176x144";
+  o.DisableAudio = true;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 2000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const TRunResult r = Convert(clip, o);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_NE(r.Task(0), nullptr);
+  EXPECT_TRUE(r.Task(0)->Exception);
+  EXPECT_FALSE(r.Task(0)->Finished);
 }
 
 TEST_F(TranscodeTest, ConstantFrameRateDuplicatesAcrossAJump) {
