@@ -2,9 +2,7 @@
 // The "deinterlace" option on today's libraries: each decoded picture goes through a
 // one-filter graph that filters every second line from its neighbours, picture by picture
 // (no look-ahead), so the hooks still see one picture out per picture in.
-#include <cstdint>
-
-#include "engine/transcode/av_holders.h"
+#include "engine/transcode/picture_filter.h"
 
 namespace vm {
 
@@ -19,15 +17,10 @@ class TDeinterlacer {
  private:
   bool Build(const AVFrame* frame);
 
-  TFilterGraphPtr graph_;
-  AVFilterContext* source_ = nullptr;
-  AVFilterContext* sink_ = nullptr;
+  TPictureFilter filter_;
   int width_ = 0, height_ = 0, format_ = -1;
   int filterIndex_ = -1;
   bool unavailable_ = false;  // no filter could be built for this size and format
-  std::int64_t frameCount_ = 0;
-  TFramePtr input_;
-  TFramePtr output_;
 };
 
 }  // namespace vm

@@ -2,9 +2,7 @@
 // Turns each decoded picture of a stream upright (phone recordings store the camera's
 // picture and a display turn): a small filter graph of transpose or flips, picture by
 // picture, in the picture's own pixel format.
-#include <cstdint>
-
-#include "engine/transcode/av_holders.h"
+#include "engine/transcode/picture_filter.h"
 
 namespace vm {
 
@@ -18,16 +16,8 @@ class TPictureTurner {
   AVFrame* Apply(const AVFrame* frame);
 
  private:
-  bool Build(const AVFrame* frame);
-
   int rotation_;
-  TFilterGraphPtr graph_;
-  AVFilterContext* source_ = nullptr;
-  AVFilterContext* sink_ = nullptr;
-  int width_ = 0, height_ = 0, format_ = -1;
-  std::int64_t frameCount_ = 0;
-  TFramePtr input_;
-  TFramePtr output_;
+  TPictureFilter filter_;
 };
 
 }  // namespace vm
