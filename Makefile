@@ -2,6 +2,8 @@
 #   make run   installs what is missing, builds and starts Vidmoor
 #   make test  the same set-up, then every test (normal and sanitizer builds) and a release
 #              build as packagers make it
+#   make install [PREFIX=dir]  builds, then installs for the current user (default
+#              $XDG_DATA_HOME/vidmoor or ~/.local/share/vidmoor) with a desktop entry
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -11,11 +13,12 @@ JOBS       ?= $(shell nproc)
 DEBIAN_PACKAGES = build-essential cmake ninja-build pkg-config clang-format \
   libgtest-dev libgmock-dev \
   libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev \
-  libavdevice59 libavcodec-extra59 libsdl2-dev qt6-base-dev ffmpeg xvfb xauth locales
+  libavdevice59 libavcodec-extra59 libsdl2-dev qt6-base-dev ffmpeg xvfb xauth locales \
+  desktop-file-utils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run test test-asan test-release clean
+.PHONY: deps configure build run install test test-asan test-release clean
 
 deps:
 	@missing=$$(for p in $(DEBIAN_PACKAGES); do \
@@ -44,6 +47,9 @@ build: configure
 
 run: build
 	./$(BUILD)/vidmoor
+
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
