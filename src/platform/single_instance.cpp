@@ -4,14 +4,15 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace vm {
 
 namespace {
-// A path is short; anything longer is not one of ours.
-constexpr qint64 kMaxMessage = 8192;
+// The message: the sender's path, one percent-encoded file a line, then an empty line.
+// Even many files stay far below this; anything longer is not one of ours.
+constexpr qint64 kMaxMessage = 4 * 1024 * 1024;
 constexpr int kConnectWaitMs = 2000;
 }  // namespace
 
@@ -72,11 +73,14 @@ bool TSingleInstance::Acquire() {
   return true;
 }
 
-bool TSingleInstance::NotifyFirst() const {
+bool TSingleInstance::NotifyFirst(const QStringList& files) const {
   QLocalSocket socket;
   socket.connectToServer(SocketName());
   if (!socket.waitForConnected(kConnectWaitMs)) return false;
-  socket.write(ownPath_.toUtf8() + '\n');
+  QByteArray message = ownPath_.toUtf8() + '\n';
+  for (const QString& file : files)
+    if (!file.isEmpty()) message += QUrl::toPercentEncoding(file) + '\n';
+  socket.write(message + '\n');
   const bool sent = socket.waitForBytesWritten(kConnectWaitMs);
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kConnectWaitMs);
@@ -86,18 +90,32 @@ bool TSingleInstance::NotifyFirst() const {
 void TSingleInstance::AcceptClients() {
   while (QLocalSocket* client = server_.nextPendingConnection()) {
     connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-    connect(client, &QLocalSocket::readyRead, this, [this, client] {
-      if (!client->canReadLine()) {
-        if (client->bytesAvailable() > kMaxMessage) client->abort();
-        return;
-      }
-      const QString path = QString::fromUtf8(client->readLine(kMaxMessage)).trimmed();
-      client->disconnectFromServer();
-      // Another installation's copy only ends; it has no window of ours to raise.
-      if (SameProgram(path, ownPath_)) emit RaiseRequested();
-      emit ClientHandled(path);
-    });
+    connect(client, &QLocalSocket::readyRead, this, [this, client] { ReadClient(client); });
   }
+}
+
+void TSingleInstance::ReadClient(QLocalSocket* client) {
+  const QByteArray data = client->peek(client->bytesAvailable());
+  const qsizetype end = data.indexOf("\n\n");
+  if (end < 0) {
+    if (data.size() > kMaxMessage) client->abort();
+    return;
+  }
+  client->read(end + 2);
+  client->disconnectFromServer();
+  const QList<QByteArray> lines = data.left(end).split('\n');
+  const QString path = QString::fromUtf8(lines.front()).trimmed();
+  QStringList files;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QString file = QUrl::fromPercentEncoding(lines[i]);
+    if (!file.isEmpty()) files << file;
+  }
+  // Another installation's copy only ends; it has no window of ours to raise.
+  if (SameProgram(path, ownPath_)) {
+    emit RaiseRequested();
+    if (!files.isEmpty()) emit FilesHanded(files);
+  }
+  emit ClientHandled(path);
 }
 
 }  // namespace vm

@@ -1,10 +1,13 @@
 #pragma once
 // One running copy per user: a lock file decides who is first, and a local socket
-// beside it lets a later copy tell the first one that it was started again.
+// beside it lets a later copy tell the first one that it was started again, and with
+// which files.
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace vm {
@@ -22,8 +25,9 @@ class TSingleInstance : public QObject {
 
   // True when this is the first copy; it then listens for later copies.
   bool Acquire();
-  // A later copy: hands the first copy our executable path. True when it was delivered.
-  bool NotifyFirst() const;
+  // A later copy: hands the first copy our executable path and the files we were asked to
+  // open. True when it was delivered.
+  bool NotifyFirst(const QStringList& files = {}) const;
 
   const QString& OwnPath() const { return ownPath_; }
   QString LockFileName() const;
@@ -39,11 +43,14 @@ class TSingleInstance : public QObject {
  signals:
   // A later copy of this very executable was started: bring the main window forward.
   void RaiseRequested();
+  // The files a later copy of this very executable was started with (never empty).
+  void FilesHanded(const QStringList& files);
   // Every later copy's message, whichever program sent it.
   void ClientHandled(const QString& path);
 
  private:
   void AcceptClients();
+  void ReadClient(QLocalSocket* client);
 
   QString name_;
   QString ownPath_;

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <functional>
+#include <vector>
 
 #include "platform/platform_test_app.h"
 #include "support/test_paths.h"
@@ -53,6 +54,33 @@ TEST_F(SingleInstanceTest, CopyFromAnotherFolderDoesNotRaise) {
   ASSERT_TRUE(ProcessUntil([&] { return handled.size() == 1; }));
   EXPECT_EQ(handled.at(0), "/home/user/old/vidmoor");
   EXPECT_EQ(raised, 0);
+}
+
+// Files a later start was given reach the first copy whole, whatever their names hold;
+// another program's files are not taken.
+TEST_F(SingleInstanceTest, LaterCopyHandsItsFilesToTheFirst) {
+  vm::TSingleInstance first(vm::kInstanceName, "/opt/vidmoor/vidmoor", folder_);
+  ASSERT_TRUE(first.Acquire());
+  std::vector<QStringList> handed;
+  int handledCount = 0;
+  QObject::connect(&first, &vm::TSingleInstance::FilesHanded,
+                   [&](const QStringList& f) { handed.push_back(f); });
+  QObject::connect(&first, &vm::TSingleInstance::ClientHandled, [&] { ++handledCount; });
+
+  const QStringList files = {"/home/u/My Clip.mp4", "/home/u/100%\nnew\nline.avi",
+                             QString::fromUtf8("/m/Ünïcödé 视频.mkv")};
+  vm::TSingleInstance second(vm::kInstanceName, "/opt/vidmoor/vidmoor", folder_);
+  EXPECT_TRUE(second.NotifyFirst(files));
+  ASSERT_TRUE(ProcessUntil([&] { return handledCount == 1; }));
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0], files);
+
+  vm::TSingleInstance plain(vm::kInstanceName, "/opt/vidmoor/vidmoor", folder_);
+  EXPECT_TRUE(plain.NotifyFirst());
+  vm::TSingleInstance other(vm::kInstanceName, "/elsewhere/vidmoor", folder_);
+  EXPECT_TRUE(other.NotifyFirst({"/home/u/b.mp4"}));
+  ASSERT_TRUE(ProcessUntil([&] { return handledCount == 3; }));
+  EXPECT_EQ(handed.size(), 1u) << "no files, or another program's: nothing handed";
 }
 
 TEST_F(SingleInstanceTest, LockIsFreedWhenTheFirstCopyEnds) {

@@ -1,4 +1,5 @@
-// vidmoor: the windowed converter. It reads no arguments.
+// vidmoor: the windowed converter. Files named on its command line go to the list (to the
+// running copy's list when one runs).
 #include "workspace/app/program.h"
 
 int main(int argc, char** argv) {

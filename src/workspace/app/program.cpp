@@ -1,6 +1,8 @@
 #include "workspace/app/program.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include "service/preferences_window.h"
 #include "service/progress/convert_window.h"
 #include "workspace/app/app_style.h"
+#include "workspace/app/opened_files.h"
 #include "workspace/app/qt_main_thread.h"
 #include "workspace/app/splash_window.h"
 
@@ -53,6 +56,18 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
 
 namespace {
 
+// Folders are scanned for media files as "Add Folder" does; files go in as "Add Files".
+void AddOpenedFiles(TForm1& main, const QStringList& paths) {
+  QStringList files;
+  for (const QString& path : paths) {
+    if (QFileInfo(path).isDir())
+      main.Tree1->AddFolder(path);
+    else
+      files << path;
+  }
+  main.Tree1->AddFiles(files);
+}
+
 void CentreSplash(Tlogo_flash& splash) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
@@ -67,10 +82,12 @@ int RunVidmoor(int argc, char** argv, const std::function<void(TAppWindows&)>& s
   KeepNumbersInCLocale();  // QApplication has just set the user's whole locale
   app.setApplicationName("Vidmoor");
 
+  const QStringList openFiles = CommandLineFiles(app.arguments(), QDir::currentPath());
   TSingleInstance instance(kInstanceName, TSingleInstance::ExecutablePath());
   if (!instance.Acquire()) {
-    // Another copy runs: it raises its window if it is this very program; we end either way.
-    instance.NotifyFirst();
+    // Another copy runs: if it is this very program it raises its window and takes our
+    // files; we end either way.
+    instance.NotifyFirst(openFiles);
     return 0;
   }
 
@@ -91,6 +108,10 @@ int RunVidmoor(int argc, char** argv, const std::function<void(TAppWindows&)>& s
     if (!windows->Form1->TerminateRequested()) {
       TForm1* main = windows->Form1.get();
       QObject::connect(&instance, &TSingleInstance::RaiseRequested, main, [main] { main->BringToFront(); });
+      TOpenedFiles opened([main](const QStringList& files) { AddOpenedFiles(*main, files); },
+                          [main] { return main->ConversionState() == 1; });
+      opened.Open(openFiles);
+      QObject::connect(&instance, &TSingleInstance::FilesHanded, &opened, &TOpenedFiles::Open);
       QObject::connect(&terminationSignals, &TTerminationSignals::Requested, main,
                        [&endRequested, &windows, main] {
                          endRequested = true;
@@ -101,8 +122,9 @@ int RunVidmoor(int argc, char** argv, const std::function<void(TAppWindows&)>& s
       windows->logo_flash->exec();
       windows->logo_flash.reset();
       if (!endRequested) {
-        QTimer::singleShot(0, main, [main, &windows, &shown] {
+        QTimer::singleShot(0, main, [main, &windows, &shown, &opened] {
           main->show();
+          opened.SetReady();
           if (shown) shown(*windows);
         });
         exitCode = app.exec();
