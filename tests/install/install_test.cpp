@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -144,11 +145,18 @@ TEST_F(InstallTest, InstallsRunsAndUninstallsWithoutATrace) {
   EXPECT_EQ(vmtest::Run(env + Quote(prog + "/vidmoor-cli") + " check 2>&1", &out), 0) << out;
   EXPECT_NE(out.find(prog + "/LibAV"), std::string::npos) << out;
 
-  // Installing again over it is fine and keeps one list.
+  // Installing again over it keeps one list, with what an earlier version listed and left.
+  std::ofstream(prog + "/data/older.dat") << "from an earlier version";
+  std::ofstream(prog + "/Uninstall.txt", std::ios::app) << prog << "/data/older.dat\n";
   out.clear();
   ASSERT_EQ(CmakeInstall("--prefix " + Quote(prog), &out), 0) << out;
   std::vector<std::string> again;
   ASSERT_TRUE(vm::uninstall::ReadUninstallList(prog + "/Uninstall.txt", again));
+  const auto older = std::find(again.begin(), again.end(), prog + "/data/older.dat");
+  ASSERT_NE(older, again.end());
+  EXPECT_LT(older - again.begin(),
+            std::find(again.begin(), again.end(), "<DIR>" + prog + "/data") - again.begin());
+  again.erase(older);
   EXPECT_EQ(again, lines);
 
   Answers answers;
