@@ -372,6 +372,12 @@ TEST_F(ProfileSettingsTest, SavingIntoAFullListDropsTheOldestFromFileAndMenu) {
     EXPECT_EQ(items[k]->objectName(), "U" + QString::number(first + k - 1));
     EXPECT_EQ(items[k]->text(), "User " + QString::number(k));
   }
+  // Each item opens the profile it names.
+  items[3]->trigger();
+  EXPECT_EQ(Entry(0).ProfileName, "User 3");
+  EXPECT_DOUBLE_EQ(Entry(0).FrameRate, 29.97);
+  items[0]->trigger();
+  EXPECT_EQ(Entry(0).ProfileName, "Newest");
 }
 
 TEST_F(ProfileSettingsTest, AnEntryOnAUserProfileCannotBeSavedAgain) {
