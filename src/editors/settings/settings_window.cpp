@@ -100,9 +100,9 @@ bool TForm_seting::FormActivate() {
   return true;
 }
 
-void TForm_seting::FillLists(TTree& entry) {
+void TForm_seting::FillLists(TTree& entry, bool resetAspectAndVolume) {
   host_.FillEntrySettings(entry);
-  {
+  if (resetAspectAndVolume) {
     const QSignalBlocker quietAspect(AspectRatio);
     const QSignalBlocker quietVolume(Audio_Volume);
     AspectRatio->setCurrentIndex(AspectRatio->findText(kAutoAspectText));
@@ -117,13 +117,13 @@ void TForm_seting::bsSkinButton1Click() {
   if (!entry || !host_.Catalogue().IsValidIndex(entry->ProfileIndex)) return;
   const TFormat& base = host_.Catalogue().FormatList()[static_cast<std::size_t>(entry->ProfileIndex)];
   ApplyProfileToEntry(*entry, base, entry->ProfileIndex);
-  FillLists(*entry);
+  FillLists(*entry, true);
 }
 
 void TForm_seting::reject() {
   if (TTree* entry = Entry()) {
     copy_.RestoreInto(*entry);
-    FillLists(*entry);
+    FillLists(*entry, false);
     bsSkinButton3->setEnabled(entry->ProfileIndex <= host_.Catalogue().LastBuiltinProfile());
   }
   entry_ = nullptr;

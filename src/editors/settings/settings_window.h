@@ -50,9 +50,10 @@ class TForm_seting : public QDialog {
 
  private:
   QComboBox* Row(QWidget* group, const char* name, const char* caption, int row, bool shown = true);
-  // The main window's filling for the entry, then "Auto" and "Keep original volume"; the
-  // entry then takes what the lists show.
-  void FillLists(TTree& entry);
+  // The main window's filling for the entry (with its own aspect and volume, or "Auto" and
+  // "Keep original volume" when `resetAspectAndVolume`); the entry then takes what the
+  // lists show.
+  void FillLists(TTree& entry, bool resetAspectAndVolume);
   TTree* Entry();
 
   TProfileSettingsHost& host_;

@@ -22,6 +22,8 @@ TSettingsCopy TSettingsCopy::Take(const TTree& e) {
   c.VideoEncoder = e.VideoEncoder;
   c.Norm = e.Norm;
   c.Formate = e.Formate;
+  c.Aspect = e.Aspect;
+  c.Volume = e.Volume;
   return c;
 }
 
@@ -42,6 +44,8 @@ void TSettingsCopy::RestoreInto(TTree& e) const {
   e.VideoEncoder = VideoEncoder;
   e.Norm = Norm;
   e.Formate = Formate;
+  e.Aspect = Aspect;
+  e.Volume = Volume;
   e.EstimatedSize = EstimatedSizeText(e);
 }
 

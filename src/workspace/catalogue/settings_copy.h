@@ -26,9 +26,12 @@ struct TSettingsCopy {
   std::string VideoEncoder;
   int Norm = 0;
   int Formate = 0;
+  // Cancel keeps the aspect and volume the entry had before, as every other setting.
+  std::string Aspect;
+  int Volume = -1;
 
   static TSettingsCopy Take(const TTree& entry);
-  // Puts the values back; the estimate follows them. Aspect and volume are not part of it.
+  // Puts the values back; the estimate follows them.
   void RestoreInto(TTree& entry) const;
 };
 

@@ -202,11 +202,24 @@ TEST_F(ProfileSettingsTest, CancelPutsBackTheCopyAndDefaultTheProfile) {
   for (const TBoxCase& c : kBoxCases) EXPECT_EQ(Box(c.box)->currentText().toStdString(), c.value(e)) << c.box;
   EXPECT_EQ(main->video_quality->currentText().toStdString(), vm::VideoBitrateText(before.VideoBitrate));
 
+  // An aspect and a volume chosen before stay through a Cancel, like everything else.
+  ASSERT_TRUE(settings->FormActivate());
+  settings->AspectRatio->setCurrentText("16:9");
+  settings->Audio_Volume->setCurrentText("50");
+  settings->Button_OK->click();
+  ASSERT_TRUE(settings->FormActivate());
+  settings->AspectRatio->setCurrentText("4:3");
+  settings->Audio_Volume->setCurrentText("200");
+  settings->bsSkinButton2->click();
+  EXPECT_EQ(e.Aspect, "16:9");
+  EXPECT_EQ(e.Volume, 50);
+  EXPECT_EQ(settings->AspectRatio->currentText(), "16:9");
+  EXPECT_EQ(settings->Audio_Volume->currentText(), "50");
+
   // "Default": the profile's values, whatever the entry had.
   ASSERT_TRUE(settings->FormActivate());
   settings->video_quality1->setCurrentIndex(settings->video_quality1->currentIndex() == 0 ? 1 : 0);
   settings->Video_size1->setCurrentIndex(settings->Video_size1->currentIndex() == 0 ? 1 : 0);
-  settings->AspectRatio->setCurrentText("16:9");
   settings->bsSkinButton1->click();
   const vm::TFormat& p = Profile(e.ProfileIndex);
   EXPECT_EQ(e.Width, p.Width);
@@ -215,6 +228,7 @@ TEST_F(ProfileSettingsTest, CancelPutsBackTheCopyAndDefaultTheProfile) {
   EXPECT_EQ(e.AudioBitrate, p.Audio_Bitrate);
   EXPECT_DOUBLE_EQ(e.FrameRate, p.Frame_Rate);
   EXPECT_EQ(e.Aspect, "Auto");
+  EXPECT_EQ(e.Volume, -1);
   EXPECT_EQ(e.EstimatedSize, vm::EstimatedSizeText(e.Duration, p.Audio_Bitrate, p.Video_Bitrate));
   EXPECT_EQ(main->Video_size->currentText().toStdString(), vm::FrameSizeText(p.Width, p.Height));
   settings->Button_OK->click();

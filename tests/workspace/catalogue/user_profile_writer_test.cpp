@@ -197,10 +197,14 @@ TEST(SettingsCopy, PutsBackEverySettingAndItsEstimate) {
   e.Zoom = 3;
   e.Norm = 1;
   e.Formate = 5;
+  e.Aspect = "16:9";
+  e.Volume = 150;
   const vm::TTree before = e;
   const vm::TSettingsCopy copy = vm::TSettingsCopy::Take(e);
   vm::ApplyProfileToEntry(e, catalogue.FormatList()[2], 2);
   e.Interpolation = e.ResizeStyle = e.Zoom = e.Norm = e.Formate = 0;
+  e.Aspect = "Auto";
+  e.Volume = -1;
   copy.RestoreInto(e);
   EXPECT_EQ(e.ProfileIndex, before.ProfileIndex);
   EXPECT_EQ(e.ProfileName, before.ProfileName);
@@ -218,6 +222,8 @@ TEST(SettingsCopy, PutsBackEverySettingAndItsEstimate) {
   EXPECT_EQ(e.VideoEncoder, before.VideoEncoder);
   EXPECT_EQ(e.Norm, 1);
   EXPECT_EQ(e.Formate, 5);
+  EXPECT_EQ(e.Aspect, "16:9");
+  EXPECT_EQ(e.Volume, 150);
   EXPECT_EQ(e.EstimatedSize, "1.12 MB");  // 10 s at 96 + 800 kbit/s
 }
 
