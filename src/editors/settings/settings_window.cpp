@@ -83,10 +83,6 @@ void TForm_seting::showEvent(QShowEvent* event) {
   if (!FormActivate()) QTimer::singleShot(0, this, [this] { QDialog::reject(); });
 }
 
-TTree* TForm_seting::Entry() {
-  return entry_;
-}
-
 bool TForm_seting::FormActivate() {
   entry_ = host_.SettingsEntry();
   if (!entry_ || !host_.Catalogue().IsValidIndex(entry_->ProfileIndex)) {
@@ -113,7 +109,7 @@ void TForm_seting::FillLists(TTree& entry, bool resetAspectAndVolume) {
 }
 
 void TForm_seting::bsSkinButton1Click() {
-  TTree* entry = Entry();
+  TTree* entry = entry_;
   if (!entry || !host_.Catalogue().IsValidIndex(entry->ProfileIndex)) return;
   const TFormat& base = host_.Catalogue().FormatList()[static_cast<std::size_t>(entry->ProfileIndex)];
   ApplyProfileToEntry(*entry, base, entry->ProfileIndex);
@@ -121,17 +117,21 @@ void TForm_seting::bsSkinButton1Click() {
 }
 
 void TForm_seting::reject() {
-  if (TTree* entry = Entry()) {
+  if (TTree* entry = entry_) {
     copy_.RestoreInto(*entry);
     FillLists(*entry, false);
     bsSkinButton3->setEnabled(entry->ProfileIndex <= host_.Catalogue().LastBuiltinProfile());
   }
-  entry_ = nullptr;
   QDialog::reject();
 }
 
+void TForm_seting::done(int result) {
+  QDialog::done(result);
+  entry_ = nullptr;  // the next showing takes the selection again
+}
+
 void TForm_seting::bsSkinButton3Click() {
-  TTree* entry = Entry();
+  TTree* entry = entry_;
   if (!entry || !savePro_) return;
   savePro_->Edit1->setText(QString::fromStdString(entry->ProfileName));
   std::string name;

@@ -37,6 +37,7 @@ class TForm_seting : public QDialog {
   void bsSkinButton1Click();  // "Default"
   void bsSkinButton3Click();  // "Save as"
   void reject() override;     // "Cancel", Escape and the close box alike
+  void done(int result) override;
 
   QComboBox *Video_size1, *video_quality1, *Video_Encoder, *Video_FrameRate, *AspectRatio, *Norm;
   QComboBox *audio_quality1, *Audio_SampleRate, *Channels, *Audio_Encoder, *Audio_Volume;
@@ -54,8 +55,6 @@ class TForm_seting : public QDialog {
   // "Keep original volume" when `resetAspectAndVolume`); the entry then takes what the
   // lists show.
   void FillLists(TTree& entry, bool resetAspectAndVolume);
-  TTree* Entry();
-
   TProfileSettingsHost& host_;
   TForm_SavePro* savePro_ = nullptr;
   TSettingsCopy copy_;
