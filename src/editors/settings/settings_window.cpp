@@ -31,9 +31,10 @@ TForm_seting::TForm_seting(TProfileSettingsHost& host, QWidget* parent) : QDialo
   setFixedSize(482, 332);
   setModal(true);
   auto* video = new QGroupBox("Video", this);
-  video->setGeometry(10, 8, 226, 270);
+  // The audio side is wider: its items ("Keep original volume") are the longest.
+  video->setGeometry(10, 8, 196, 270);
   auto* audio = new QGroupBox("Audio", this);
-  audio->setGeometry(246, 8, 226, 270);
+  audio->setGeometry(216, 8, 256, 270);
   Video_size1 = Row(video, "Video_size1", "Resolution:", 0);
   video_quality1 = Row(video, "video_quality1", "Bit Rate:", 1);
   Video_Encoder = Row(video, "Video_Encoder", "Encoder:", 2);
@@ -67,10 +68,10 @@ TForm_seting::TForm_seting(TProfileSettingsHost& host, QWidget* parent) : QDialo
 QComboBox* TForm_seting::Row(QWidget* group, const char* name, const char* caption, int row, bool shown) {
   const int y = 26 + row * 40;
   auto* label = new QLabel(caption, group);
-  label->setGeometry(10, y + 3, 84, 20);
+  label->setGeometry(10, y + 3, 80, 20);
   auto* box = new QComboBox(group);
   box->setObjectName(name);
-  box->setGeometry(96, y, 120, 26);
+  box->setGeometry(92, y, group->width() - 100, 26);
   label->setBuddy(box);
   label->setVisible(shown);
   box->setVisible(shown);
