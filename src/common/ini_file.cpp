@@ -116,7 +116,7 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key, c
       break;
     }
   if (!found) s->entries.push_back({key, value});
-  return Save();
+  return Commit();
 }
 
 bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -159,7 +159,7 @@ bool TIniFile::EraseSection(const std::string& section) {
   for (auto it = sections_.begin(); it != sections_.end(); ++it)
     if (SameText(it->name, section)) {
       sections_.erase(it);
-      return Save();
+      return Commit();
     }
   return true;
 }
@@ -169,9 +169,16 @@ bool TIniFile::DeleteKey(const std::string& section, const std::string& key) {
     for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
       if (SameText(it->key, key)) {
         s->entries.erase(it);
-        return Save();
+        return Commit();
       }
   return true;
+}
+
+bool TIniFile::EndUpdate() {
+  updating_ = false;
+  if (Save()) return true;
+  Reload();
+  return false;
 }
 
 bool TIniFile::Save() const {

@@ -34,6 +34,11 @@ class TIniFile {
   // Re-reads the file from disk (for callers that keep an instance across accesses).
   void Reload();
 
+  // Many writes as one: after BeginUpdate, writes change only this copy; EndUpdate replaces
+  // the file once. When that fails, both the file and this copy stay as they were before.
+  void BeginUpdate() { updating_ = true; }
+  bool EndUpdate();
+
  private:
   struct Entry {
     std::string key;
@@ -47,9 +52,11 @@ class TIniFile {
   const Section* FindSection(const std::string& name) const;
   Section* FindSection(const std::string& name);
   bool Save() const;
+  bool Commit() const { return updating_ || Save(); }
 
   std::string fileName_;
   std::vector<Section> sections_;
+  bool updating_ = false;
 };
 
 }  // namespace vm

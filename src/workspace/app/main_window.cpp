@@ -22,6 +22,7 @@
 #include "service/progress/convert_window.h"
 #include "service/web_links.h"
 #include "workspace/app/conversion_run.h"
+#include "workspace/app/profile_settings_link.h"
 
 namespace vm {
 
@@ -136,6 +137,7 @@ TForm1::~TForm1() {
   } catch (...) {
   }
   run_.reset();
+  settingsLink_.reset();
   profileControls_.reset();
   FormDestroy();
 }
@@ -488,6 +490,8 @@ void TForm1::HostProfiles() {
   profileControls_->AttachBoxes(boxes);
   // Edit "Profile Settings" and "Advanced" join once the profile settings window exists.
   profileControls_->SetSettingsTargets({});
+  settingsLink_ = std::make_unique<TProfileSettingsLink>(workspace_, catalogue_, *Tree1, *profileControls_,
+                                                         options_.programDir + "User.ini");
   Tree1->SetSettingsHost(profileControls_.get());
   profileControls_->ShowDefaultProfile();
   connect(Action("AddProfile1"), &QAction::triggered, this, [this] { profileControls_->AddProfile1Click(); });
@@ -601,6 +605,14 @@ void TForm1::SetInformationWindow(TForm_info* info) {
   information_ = info;
   if (information_) information_->SetSourceProvider([this] { return Tree1->InformationFile(); });
   Tree1->Tree1AfterPaint();
+}
+
+TProfileSettingsHost* TForm1::ProfileSettingsHost() const {
+  return settingsLink_.get();
+}
+
+void TForm1::SetProfileSettingsWindows(TForm_seting* settings, TForm_SavePro* savePro) {
+  if (settingsLink_) settingsLink_->Attach(settings, savePro, Button_set, Action("ProfileSettings1"));
 }
 
 void TForm1::SetProgressWindow(TForm_Convert* progress) {

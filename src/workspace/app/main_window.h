@@ -40,6 +40,10 @@ class TForm_About;
 class TForm_info;
 class TForm_Convert;
 class TConversionRun;
+class TForm_seting;
+class TForm_SavePro;
+class TProfileSettingsLink;
+class TProfileSettingsHost;
 
 // Warnings in a message box (the program's own; tests give their own sink).
 class TMessageBoxSink : public TMessageSink {
@@ -72,6 +76,10 @@ class TForm1 : public QMainWindow {
   // The progress window: the conversion run starts from the run button once it is here.
   void SetProgressWindow(TForm_Convert* progress);
   TConversionRun* Run() const { return run_.get(); }
+  // The profile settings window works on the list through this; "Advanced" and Edit
+  // "Profile Settings" open it once it is handed over.
+  TProfileSettingsHost* ProfileSettingsHost() const;
+  void SetProfileSettingsWindows(TForm_seting* settings, TForm_SavePro* savePro);
   // Runs when the window is shown: the automatic update check.
   void SetAutoUpdateCheck(std::function<void()> check) { autoUpdateCheck_ = std::move(check); }
   // FormClose's work on the player and the engine: mute the player; detach the engine's
@@ -205,6 +213,7 @@ class TForm1 : public QMainWindow {
   TForm_info* information_ = nullptr;
   TProfileCatalogue catalogue_;
   std::unique_ptr<TProfileControls> profileControls_;
+  std::unique_ptr<TProfileSettingsLink> settingsLink_;
   std::unique_ptr<TConversionRun> run_;
   std::function<void()> autoUpdateCheck_;
   std::function<void()> mutePlayer_;

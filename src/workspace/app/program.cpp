@@ -10,6 +10,8 @@
 #include "common/number_locale.h"
 #include "common/program_dir.h"
 #include "editors/info/info_window.h"
+#include "editors/settings/save_profile_window.h"
+#include "editors/settings/settings_window.h"
 #include "platform/power.h"
 #include "platform/shell.h"
 #include "platform/single_instance.h"
@@ -37,7 +39,12 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
   TForm1* main = windows->Form1.get();
   windows->Form_Convert = new TForm_Convert(main->Transcoder, main);
   windows->CreationOrder.push_back("TForm_Convert");
-  // The profile settings, effect, merge, save-profile and clip windows come here.
+  windows->Form_seting = new TForm_seting(*main->ProfileSettingsHost(), main);
+  windows->CreationOrder.push_back("TForm_seting");
+  // The effect and merge windows come here.
+  windows->Form_SavePro = new TForm_SavePro(main);
+  windows->CreationOrder.push_back("TForm_SavePro");
+  // The clip window comes here.
   windows->Form_Preferences = new TForm_Preferences(TSetupIni(programDir), main);
   windows->CreationOrder.push_back("TForm_Preferences");
   windows->Form_info = new TForm_info(*main->MainProbe, main);
@@ -51,6 +58,7 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
   main->SetAbout(windows->Form_About);
   main->SetInformationWindow(windows->Form_info);
   main->SetProgressWindow(windows->Form_Convert);
+  main->SetProfileSettingsWindows(windows->Form_seting, windows->Form_SavePro);
   return windows;
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/options/codec_compat.h"
+#include "workspace/jobs/frame_size_rules.h"
 
 namespace vm {
 
@@ -41,8 +42,10 @@ int TJobQueue::QueueInput(int task, const TInputOptions& input, bool newTask) {
 bool TJobQueue::QueueOutput(int task, const TOutputOptions& output, const TTree& entry) {
   warning_ = QueueErrorText();
   try {
-    if (const std::string missing = MissingEncoderText(output); !missing.empty()) {
-      lastError_ = warning_ = missing;
+    std::string refused = MissingEncoderText(output);
+    if (refused.empty()) refused = FrameSizeProblemText(output);
+    if (!refused.empty()) {
+      lastError_ = warning_ = refused;
       transcoder_.RemoveTask(task);
       return false;
     }

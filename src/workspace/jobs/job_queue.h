@@ -44,7 +44,8 @@ class TJobQueue {
   // whose index is returned whatever that call gives.
   int QueueInput(int task, const TInputOptions& input, bool newTask);
   // SetOutputFile; on success the bookkeeping, on failure the task is removed. An output
-  // whose encoder is missing fails before it is attached, with MissingEncoderText.
+  // whose encoder is missing or refuses its frame size fails before it is attached, with
+  // MissingEncoderText or FrameSizeProblemText.
   bool QueueOutput(int task, const TOutputOptions& output, const TTree& entry);
 
   // One file entry as one task. An entry without a profile or already "Done" is left out.

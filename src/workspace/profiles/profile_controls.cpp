@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <algorithm>
 
 #include "common/ini_file.h"
@@ -90,8 +91,11 @@ void TProfileControls::AttachBoxes(const TQuickSettingBoxes& boxes) {
                          boxes_.video_quality1, boxes_.Video_FrameRate, boxes_.Video_Encoder,
                          boxes_.audio_quality1, boxes_.Audio_SampleRate, boxes_.Channels,
                          boxes_.Audio_Encoder, boxes_.AspectRatio, boxes_.Norm, boxes_.Audio_Volume}) {
+    if (!box) continue;
+    // Attached again when the profile settings window joins: one handler per box.
+    disconnect(box, &QComboBox::currentTextChanged, this, nullptr);
     // currentTextChanged covers picked items, typed texts and values set from code alike.
-    if (box) connect(box, &QComboBox::currentTextChanged, this, [this, box] { Video_sizeChange(box); });
+    connect(box, &QComboBox::currentTextChanged, this, [this, box] { Video_sizeChange(box); });
   }
 }
 
@@ -256,6 +260,14 @@ void TProfileControls::ShowEntrySettings(TTree& entry) {
   if (p.AudioEnclist.empty()) p.AudioEnclist = "Default";
   if (entry.AudioEncoder.empty()) entry.AudioEncoder = "Default";
   Fill(boxes_.Audio_Encoder, SplitList(p.AudioEnclist), entry.AudioEncoder);
+  // The change rule reads these two for whichever entry changes, so they must show this
+  // entry's choice, not the one of the entry shown before.
+  if (boxes_.AspectRatio)
+    boxes_.AspectRatio->setCurrentIndex(boxes_.AspectRatio->findText(
+        QString::fromStdString(entry.Aspect.empty() ? std::string("Auto") : entry.Aspect)));
+  if (boxes_.Audio_Volume)
+    boxes_.Audio_Volume->setCurrentIndex(
+        entry.Volume == -1 ? 0 : boxes_.Audio_Volume->findText(QString::number(entry.Volume)));
 }
 
 void TProfileControls::ClearSettings() {
@@ -286,23 +298,29 @@ void TProfileControls::Video_sizeChange(QComboBox* sender) {
   const auto mirror = [](QComboBox* from, QComboBox* to) {
     if (from && to && to->currentIndex() != from->currentIndex()) to->setCurrentIndex(from->currentIndex());
   };
+  // The settings window changes the first selected entry only: its twin in the main window
+  // follows without running its own handler, which would change every selected entry.
+  const auto mirrorQuietly = [&mirror](QComboBox* from, QComboBox* to) {
+    const QSignalBlocker quiet(to);
+    mirror(from, to);
+  };
   const TQuickBox kind = BoxKind(sender);
-  // The twins follow each other; their own handlers run for the change as well.
+  // The twins follow each other; the settings window's own handlers run for the change as well.
   switch (kind) {
     case TQuickBox::Video_size1:
-      mirror(boxes_.Video_size1, boxes_.Video_size);
+      mirrorQuietly(boxes_.Video_size1, boxes_.Video_size);
       break;
     case TQuickBox::Video_size:
       mirror(boxes_.Video_size, boxes_.Video_size1);
       break;
     case TQuickBox::video_quality1:
-      mirror(boxes_.video_quality1, boxes_.video_quality);
+      mirrorQuietly(boxes_.video_quality1, boxes_.video_quality);
       break;
     case TQuickBox::video_quality:
       mirror(boxes_.video_quality, boxes_.video_quality1);
       break;
     case TQuickBox::audio_quality1:
-      mirror(boxes_.audio_quality1, boxes_.audio_quality);
+      mirrorQuietly(boxes_.audio_quality1, boxes_.audio_quality);
       break;
     case TQuickBox::audio_quality:
       mirror(boxes_.audio_quality, boxes_.audio_quality1);

@@ -51,6 +51,7 @@ class TProfileControls : public QObject, public TListSettingsHost {
   void AttachMenu(QMenu* PROMenu);
   // The quick-setting boxes; the change handler is connected to each box given.
   void AttachBoxes(const TQuickSettingBoxes& boxes);
+  const TQuickSettingBoxes& Boxes() const { return boxes_; }
   // "Advanced" and Edit "Profile Settings": on while the selected entry has a profile.
   void SetSettingsTargets(QList<QObject*> targets);
 

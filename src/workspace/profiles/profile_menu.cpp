@@ -256,6 +256,17 @@ QAction* TProfileMenu::AddUserProfileItem(int index) {
   return AddProfileItem(user, 'U', index);
 }
 
+void TProfileMenu::RebuildUserDefined(const std::vector<int>& indices) {
+  QMenu* user = Group(4);
+  if (!user) return;
+  for (QAction* a : user->actions()) {
+    user->removeAction(a);
+    a->deleteLater();
+  }
+  for (const int index : indices)
+    if (index != -1 && catalogue_.IsValidIndex(index)) AddProfileItem(user, 'U', index);
+}
+
 void TProfileMenu::GroupItemDrawn(QAction* groupAction) {
   if (!autoOpen_ || groupAction->objectName().toStdString() != setup_.LastClickRoot()) return;
   autoOpen_ = false;

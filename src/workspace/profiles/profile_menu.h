@@ -94,6 +94,9 @@ class TProfileMenu : public QObject {
   void RebuildRecent();
   // A "U" item in "User Defined" for a profile the settings window just saved.
   QAction* AddUserProfileItem(int index);
+  // "User Defined" again after a save: one "U" item per profile index given, in order
+  // (-1 and indices outside the catalogue are skipped).
+  void RebuildUserDefined(const std::vector<int>& indices);
 
   // A press on the profile bar: the group chosen last opens when it is drawn.
   void SetAutoOpen(bool on) { autoOpen_ = on; }

@@ -1,0 +1,154 @@
+#include "editors/settings/settings_window.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "common/text_format.h"
+#include "editors/settings/save_profile_window.h"
+#include "workspace/catalogue/apply_profile.h"
+#include "workspace/catalogue/user_profile_writer.h"
+
+namespace vm {
+
+namespace {
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, int x) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setGeometry(x, 290, 86, 28);
+  return button;
+}
+
+}  // namespace
+
+TForm_seting::TForm_seting(TProfileSettingsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+  setObjectName("Form_seting");
+  setWindowTitle("Profile settings");
+  setFixedSize(482, 332);
+  setModal(true);
+  auto* video = new QGroupBox("Video", this);
+  // The audio side is wider: its items ("Keep original volume") are the longest.
+  video->setGeometry(10, 8, 196, 270);
+  auto* audio = new QGroupBox("Audio", this);
+  audio->setGeometry(216, 8, 256, 270);
+  Video_size1 = Row(video, "Video_size1", "Resolution:", 0);
+  video_quality1 = Row(video, "video_quality1", "Bit Rate:", 1);
+  Video_Encoder = Row(video, "Video_Encoder", "Encoder:", 2);
+  Video_FrameRate = Row(video, "Video_FrameRate", "Frame Rate:", 3);
+  AspectRatio = Row(video, "AspectRatio", "Aspect Ratio:", 4);
+  AspectRatio->addItems({kAutoAspectText, "4:3", "16:9", "37:20", "47:20"});
+  Norm = Row(video, "Norm", "Norm:", 5, false);
+  audio_quality1 = Row(audio, "audio_quality1", "Bit Rate:", 0);
+  Audio_SampleRate = Row(audio, "Audio_SampleRate", "Sample Rate:", 1);
+  Channels = Row(audio, "Channels", "Channels:", 2);
+  Audio_Encoder = Row(audio, "Audio_Encoder", "Encoder:", 3);
+  Audio_Volume = Row(audio, "Audio_Volume", "Volume:", 4);
+  Audio_Volume->addItems({kKeepVolumeText, "255", "225", "200", "180", "150", "100", "50", "0"});
+
+  bsSkinButton3 = Button(this, "bsSkinButton3", "Save as", 10);
+  bsSkinButton1 = Button(this, "bsSkinButton1", "Default", 102);
+  Button_OK = Button(this, "Button_OK", "OK", 294);
+  Button_OK->setDefault(true);
+  bsSkinButton2 = Button(this, "bsSkinButton2", "Cancel", 386);
+  connect(bsSkinButton3, &QPushButton::clicked, this, [this] { bsSkinButton3Click(); });
+  connect(bsSkinButton1, &QPushButton::clicked, this, [this] { bsSkinButton1Click(); });
+  connect(Button_OK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(bsSkinButton2, &QPushButton::clicked, this, [this] { reject(); });
+
+  ExecSavePro = [this] { return savePro_ ? savePro_->exec() : static_cast<int>(QDialog::Rejected); };
+  Warn = [this](const std::string& text) {
+    QMessageBox::warning(this, "Vidmoor", QString::fromStdString(text), QMessageBox::Ok);
+  };
+}
+
+QComboBox* TForm_seting::Row(QWidget* group, const char* name, const char* caption, int row, bool shown) {
+  const int y = 26 + row * 40;
+  auto* label = new QLabel(caption, group);
+  label->setGeometry(10, y + 3, 80, 20);
+  auto* box = new QComboBox(group);
+  box->setObjectName(name);
+  box->setGeometry(92, y, group->width() - 100, 26);
+  label->setBuddy(box);
+  label->setVisible(shown);
+  box->setVisible(shown);
+  return box;
+}
+
+void TForm_seting::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous()) return;
+  if (!FormActivate()) QTimer::singleShot(0, this, [this] { QDialog::reject(); });
+}
+
+bool TForm_seting::FormActivate() {
+  entry_ = host_.SettingsEntry();
+  if (!entry_ || !host_.Catalogue().IsValidIndex(entry_->ProfileIndex)) {
+    entry_ = nullptr;
+    return false;
+  }
+  copy_ = TSettingsCopy::Take(*entry_);
+  host_.FillEntrySettings(*entry_);
+  // A profile made from a user profile is not saved again.
+  bsSkinButton3->setEnabled(entry_->ProfileIndex <= host_.Catalogue().LastBuiltinProfile());
+  return true;
+}
+
+void TForm_seting::FillLists(TTree& entry, bool resetAspectAndVolume) {
+  host_.FillEntrySettings(entry);
+  if (resetAspectAndVolume) {
+    const QSignalBlocker quietAspect(AspectRatio);
+    const QSignalBlocker quietVolume(Audio_Volume);
+    AspectRatio->setCurrentIndex(AspectRatio->findText(kAutoAspectText));
+    Audio_Volume->setCurrentIndex(Audio_Volume->findText(kKeepVolumeText));
+  }
+  // Once for all lists: the entry takes their values as they stand now.
+  host_.SettingsChanged(AspectRatio);
+}
+
+void TForm_seting::bsSkinButton1Click() {
+  TTree* entry = entry_;
+  if (!entry || !host_.Catalogue().IsValidIndex(entry->ProfileIndex)) return;
+  const TFormat& base = host_.Catalogue().FormatList()[static_cast<std::size_t>(entry->ProfileIndex)];
+  ApplyProfileToEntry(*entry, base, entry->ProfileIndex);
+  FillLists(*entry, true);
+}
+
+void TForm_seting::reject() {
+  if (TTree* entry = entry_) {
+    copy_.RestoreInto(*entry);
+    FillLists(*entry, false);
+    bsSkinButton3->setEnabled(entry->ProfileIndex <= host_.Catalogue().LastBuiltinProfile());
+  }
+  QDialog::reject();
+}
+
+void TForm_seting::done(int result) {
+  QDialog::done(result);
+  entry_ = nullptr;  // the next showing takes the selection again
+}
+
+void TForm_seting::bsSkinButton3Click() {
+  TTree* entry = entry_;
+  if (!entry || !savePro_) return;
+  savePro_->Edit1->setText(QString::fromStdString(entry->ProfileName));
+  std::string name;
+  while (true) {
+    if (ExecSavePro() != QDialog::Accepted) return;
+    name = Trim(savePro_->Edit1->text().toStdString());
+    const std::string problem = ProfileNameProblem(name, host_.Catalogue());
+    if (problem.empty()) break;
+    Warn(problem);  // and the name is asked for again
+  }
+  std::string error;
+  if (host_.SaveProfile(*entry, name, error) < 0) {
+    Warn(error);
+    return;
+  }
+  bsSkinButton3->setEnabled(false);
+}
+
+}  // namespace vm
