@@ -40,6 +40,7 @@ class TForm_About;
 class TForm_info;
 class TForm_Convert;
 class TConversionRun;
+class TMergeHost;
 
 // Warnings in a message box (the program's own; tests give their own sink).
 class TMessageBoxSink : public TMessageSink {
@@ -72,6 +73,7 @@ class TForm1 : public QMainWindow {
   // The progress window: the conversion run starts from the run button once it is here.
   void SetProgressWindow(TForm_Convert* progress);
   TConversionRun* Run() const { return run_.get(); }
+  TMergeHost* Merge() const { return merge_.get(); }
   // Runs when the window is shown: the automatic update check.
   void SetAutoUpdateCheck(std::function<void()> check) { autoUpdateCheck_ = std::move(check); }
   // FormClose's work on the player and the engine: mute the player; detach the engine's
@@ -131,6 +133,7 @@ class TForm1 : public QMainWindow {
   QPushButton* button_clip = nullptr;
   QPushButton* Button_Crop = nullptr;
   QPushButton* button_effect = nullptr;
+  QPushButton* button_merge = nullptr;
   TGlimImage* profile_bar = nullptr;
   QPixmap profile_bak;  // three states stacked: normal, hover, pressed (489 × 21 each)
   QMenu* PROMenu = nullptr;
@@ -206,6 +209,7 @@ class TForm1 : public QMainWindow {
   TProfileCatalogue catalogue_;
   std::unique_ptr<TProfileControls> profileControls_;
   std::unique_ptr<TConversionRun> run_;
+  std::unique_ptr<TMergeHost> merge_;
   std::function<void()> autoUpdateCheck_;
   std::function<void()> mutePlayer_;
   std::function<void()> stopEngine_;
