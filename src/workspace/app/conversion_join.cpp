@@ -7,13 +7,17 @@ namespace vm {
 
 void TConversionRun::Timer_mergeTimer() {
   TTranscoder& t = form_.Transcoder;
+  // The progress window was closed before the join began: the run is over, nothing to join.
+  if (!progress_ || form_.ConversionState() != 1) {
+    form_.Timer_merge->stop();
+    return;
+  }
   try {
     t.ClearTasks();
   } catch (...) {
     return;  // the engine is still finishing the first pass: the next tick tries again
   }
   form_.Timer_merge->stop();
-  if (!progress_) return;
   TWorkspaceState& w = form_.Workspace();
   w.MergePass = true;
   w.JoinOutput = true;

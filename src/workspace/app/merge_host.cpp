@@ -10,6 +10,9 @@ TMergeHost::TMergeHost(TForm1& form) : QObject(&form), form_(form) {
   TWorkspaceState& w = form_.Workspace();
   editor_ = new TForm_Merge(w.MergeGroups, w.MergeGroupIDs, w.NextEntryID, &form_);
   ShowEditor = [](TForm_Merge& editor) { return editor.exec() == QDialog::Accepted; };
+  // Tab reaches it after "Effect".
+  QWidget::setTabOrder(form_.button_effect, form_.button_merge);
+  QWidget::setTabOrder(form_.button_merge, form_.GlimButton_RUN);
   connect(form_.button_merge, &QPushButton::clicked, this, [this] { button_mergeClick(); });
   connect(form_.Action("Merge1"), &QAction::triggered, this, [this] {
     if (form_.button_merge->isEnabled()) button_mergeClick();
@@ -50,6 +53,8 @@ void TMergeHost::button_mergeClick() {
   });
   w.ListBusy = true;
   list.Model()->BeginReset();
+  // The nodes are made afresh; no editor may keep the old record.
+  list.SetCurrentEntry(nullptr);
   const std::vector<TListNode*> added = rebuild.Apply(lists, savedMergeEntries_);
   list.Model()->EndReset();
   for (const auto& node : list.Tree().TopLevel())

@@ -13,6 +13,7 @@
 #include "service/progress/convert_window.h"
 #include "workspace/app/conversion_run.h"
 #include "workspace/app/main_window.h"
+#include "workspace/app/merge_host.h"
 #include "workspace/app/program.h"
 #include "workspace/app/qt_main_thread.h"
 #include "workspace/catalogue/apply_profile.h"
@@ -170,6 +171,97 @@ TEST_F(MergeRunTest, AJoinOutputThatCannotBeMadeSaysMergeError) {
   EXPECT_EQ(item->Data.State, "Ready");
   EXPECT_FALSE(windows->Form_Convert->isVisible());
   EXPECT_TRUE(fs::is_empty(dir + "Merge"));
+  EXPECT_EQ(main->ConversionState(), 0);
+}
+
+// The editor as a user works it: selects available files by row and presses buttons.
+std::function<bool(vm::TForm_Merge&)> Editor(std::vector<int> rows, const char* rename, bool ok) {
+  return [rows, rename, ok](vm::TForm_Merge& f) {
+    f.show();
+    for (int row : rows) f.ListBox1->item(row)->setSelected(true);
+    if (!rows.empty()) f.button_merge->click();
+    if (rename) {
+      if (f.ListBox2->selectedItems().isEmpty()) f.ListBox2->setCurrentRow(f.ListBox2->count() - 1);
+      f.ListBox2ListBoxDblClick();
+      f.Edit1->setText(rename);
+      f.Edit1Exit();
+    }
+    f.hide();
+    return ok;
+  };
+}
+
+TEST_F(MergeRunTest, TheEditorRebuildsTheListOnOkOnly) {
+  const std::vector<vmtest::TMergeSample> samples = vmtest::MergeSamples();
+  main->Tree1->AddFiles({QString::fromStdString(samples[0].Path), QString::fromStdString(samples[1].Path),
+                         QString::fromStdString(samples[2].Path)});
+  vm::TEntryTree& tree = main->Tree1->Tree();
+  ASSERT_EQ(tree.TopLevelCount(), 3);
+  EXPECT_TRUE(main->button_merge->isEnabled());
+  tree.TopLevel()[1]->Data.VideoBitrate = 123000;  // a setting of its own, to be kept
+  const int middle = tree.TopLevel()[1]->Data.ID;
+  vm::TMergeHost& host = *main->Merge();
+
+  host.ShowEditor = Editor({0, 2}, nullptr, false);  // Cancel
+  host.button_mergeClick();
+  ASSERT_EQ(tree.TopLevelCount(), 3);
+  EXPECT_FALSE(tree.TopLevel()[2]->Data.IsMerged);
+
+  host.ShowEditor = Editor({2, 0}, "Trip", true);
+  host.button_mergeClick();
+  ASSERT_EQ(tree.TopLevelCount(), 2);
+  EXPECT_EQ(tree.TopLevel()[0]->Data.ID, middle);  // stays with its place and settings
+  EXPECT_EQ(tree.TopLevel()[0]->Data.VideoBitrate, 123000);
+  const vm::TListNode* item = tree.TopLevel()[1].get();
+  EXPECT_TRUE(item->Data.IsMerged);
+  EXPECT_EQ(item->Data.FilePath, "Trip");
+  EXPECT_EQ(item->Data.OutputBase, "Trip");  // renamed before OK: joined as Trip_(new)
+  EXPECT_EQ(item->Data.State, "Ready");      // the default profile suits a merged item with video
+  EXPECT_TRUE(item->Checked);
+  ASSERT_EQ(item->Children().size(), 2u);
+  EXPECT_EQ(item->Children()[0]->Data.FilePath, samples[0].Path);  // in the available list's order
+  EXPECT_EQ(item->Children()[1]->Data.FilePath, samples[2].Path);
+
+  // A later opening: renaming keeps the output name; splitting gives the files back.
+  host.ShowEditor = Editor({}, "Holiday", true);
+  host.button_mergeClick();
+  EXPECT_EQ(tree.TopLevel()[1]->Data.FilePath, "Holiday");
+  EXPECT_EQ(tree.TopLevel()[1]->Data.OutputBase, "Trip");
+  const int firstChild = tree.TopLevel()[1]->Children()[0]->Data.ID;  // described afresh, new identifiers
+  host.ShowEditor = [](vm::TForm_Merge& f) {
+    f.show();
+    f.ListBox2->setCurrentRow(0);
+    f.button_split->click();
+    f.hide();
+    return true;
+  };
+  host.button_mergeClick();
+  ASSERT_EQ(tree.TopLevelCount(), 3);
+  EXPECT_EQ(tree.TopLevel()[1]->Data.ID, firstChild);  // the identifier it had inside the item
+  EXPECT_EQ(tree.TopLevel()[1]->Data.State, "Ready");
+  host.ShowEditor = Editor({0, 1}, nullptr, true);
+  host.button_mergeClick();
+  // The numbers count on from the program's start: the cancelled opening used 1, "Trip" 2.
+  EXPECT_EQ(tree.TopLevel().back()->Data.FilePath, "Merged Item 3");
+}
+
+TEST_F(MergeRunTest, ClosingBeforeTheJoinJoinsNothing) {
+  const std::vector<vmtest::TMergeSample> samples = vmtest::MergeSamples();
+  vm::TListNode* item = AddMergedItem("Merged Item 1", {samples[0].Path, samples[2].Path});
+  windows->Form_Convert->SetStopQuestion([] { return true; });
+  run->ShowProgress = [this](vm::TForm_Convert& p) {
+    p.show();
+    RunUntil([&] { return main->Timer_merge->isActive(); });  // the first pass has ended
+    p.CloseWindow();
+  };
+  run->GlimButton_RUNClick();
+  bool waited = false;
+  QTimer::singleShot(1200, [&] { waited = true; });  // past two ticks of Timer_merge
+  RunUntil([&] { return waited; });
+  EXPECT_FALSE(main->Timer_merge->isActive());
+  EXPECT_EQ(item->Data.State, "Ready");
+  EXPECT_TRUE(fs::is_empty(dir + "Merge"));
+  EXPECT_FALSE(fs::exists(main->video_name1->text().toStdString() + "/Merged Item 1_(new).mp4"));
   EXPECT_EQ(main->ConversionState(), 0);
 }
 
