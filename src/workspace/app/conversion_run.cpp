@@ -150,7 +150,11 @@ void TConversionRun::GlimButton_RUNClick() {
     for (const std::string& line : lists_.MergeTemp) form_.MergeTemp->addItem(QString::fromStdString(line));
     for (const std::string& line : lists_.Merge_ID_LIST)
       form_.Merge_ID_LIST->addItem(QString::fromStdString(line));
-    if (!ok) return;
+    if (!ok) {
+      // No run starts: the merge files written so far would stay behind in "Merge/".
+      DeleteMergeFiles();
+      return;
+    }
   }
   form_.GlimButton_RUN->setEnabled(false);
   // Every run reports to this window, whatever detached the engine before.
