@@ -31,6 +31,8 @@ void PrintUsage(std::FILE* out) {
       "  info FILE              show what the probe finds in a media file\n"
       "  convert [OPTIONS] FILE...\n"
       "                         convert each file with a profile into the output folder\n"
+      "  merge [OPTIONS] FILE FILE...\n"
+      "                         join the files, in the order given, into one output file\n"
       "  check                  load the codec libraries from the program's LibAV folder and\n"
       "                         show their versions\n"
       "  --help                 show this text\n"
@@ -64,6 +66,17 @@ void PrintUsage(std::FILE* out) {
       "the extension, so no existing file is replaced. Progress goes to standard error (a bar on\n"
       "a terminal, plain lines otherwise); each finished output's path goes to standard output;\n"
       "a file that fails is reported with the engine's message and leaves no output behind.\n"
+      "\n"
+      "Options of merge:\n"
+      "  -p, --profile INDEX|NAME  the profile of the joined file (as for convert)\n"
+      "  -o, --output DIR       output folder (as for convert)\n"
+      "  --name NAME            names the output: NAME_(new) plus the profile's extension;\n"
+      "                         default \"Merged Item 1\"\n"
+      "  -q, --quiet            no progress output\n"
+      "Each file is first converted with the profile into a temporary file of the program's\n"
+      "Merge folder, all alike (a file without sound gets silence, so the sound stays in step);\n"
+      "the temporary files are then copied one after another into the output and removed.\n"
+      "When any file fails, nothing is written and the exit status is 1.\n"
       "\n"
       "Exit status: 0 when everything converted, 1 when any file failed or was skipped,\n"
       "2 for a usage error (an unknown command, option or profile).\n",
@@ -142,6 +155,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
   if (command == "profiles") return ProfilesCommand(out, err);
   if (command == "info") return InfoCommand(rest, out, err);
   if (command == "convert") return ConvertCommand(rest, out, err);
+  if (command == "merge") return MergeCommand(rest, out, err);
   std::fprintf(err, "vidmoor-cli: unknown command '%s'\n", command.c_str());
   PrintUsage(err);
   return kExitUsage;

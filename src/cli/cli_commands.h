@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace vm {
+class TProfileCatalogue;
+}
+
 namespace vm::cli {
 
 inline constexpr int kExitOk = 0;
@@ -18,6 +22,10 @@ int CheckCommand(std::FILE* out, std::FILE* err);
 int ProfilesCommand(std::FILE* out, std::FILE* err);
 int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+int MergeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+
+// A profile by its index or name; -1 when it names none.
+int FindProfile(const TProfileCatalogue& catalogue, const std::string& text);
 
 void PrintUsage(std::FILE* out);
 

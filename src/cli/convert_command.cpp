@@ -30,13 +30,6 @@ struct TNoMessages : TJobMessages {
   void Warning(const std::string&) override {}
 };
 
-// Index or name of a profile; -1 when it names none.
-int FindProfile(const TProfileCatalogue& catalogue, const std::string& text) {
-  int index = -1;
-  if (StrictInt32(text, index)) return catalogue.IsValidIndex(index) ? index : -1;
-  return catalogue.IndexOfName(text);
-}
-
 // Settings that only a video profile can use.
 std::string VideoOnlyOption(const TConvertRequest& r) {
   if (r.Width) return "--size";
@@ -110,6 +103,12 @@ void DiscardOutput(const std::string& fileName) {
 }
 
 }  // namespace
+
+int FindProfile(const TProfileCatalogue& catalogue, const std::string& text) {
+  int index = -1;
+  if (StrictInt32(text, index)) return catalogue.IsValidIndex(index) ? index : -1;
+  return catalogue.IndexOfName(text);
+}
 
 int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   TConvertRequest request;

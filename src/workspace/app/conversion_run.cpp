@@ -14,6 +14,7 @@
 #include "service/preferences_window.h"
 #include "workspace/app/main_window.h"
 #include "workspace/app/required_files.h"
+#include "workspace/merge/first_pass.h"
 #include "workspace/run/after_done.h"
 #include "workspace/run/run_texts.h"
 
@@ -65,6 +66,8 @@ TConversionRun::TConversionRun(TForm1& form) : QObject(&form), form_(form) {
   connect(form_.TrayIcon1, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason r) { TrayIcon1Activated(r); });
   connect(form_.GlimButton_RUN, &TGlimButton::clicked, this, [this] { GlimButton_RUNClick(); });
+  form_.Timer_merge->setInterval(500);
+  connect(form_.Timer_merge, &QTimer::timeout, this, [this] { Timer_mergeTimer(); });
   connect(form_.Action("StartConversion1"), &QAction::triggered, this, [this] {
     if (form_.GlimButton_RUN->isEnabled()) GlimButton_RUNClick();
   });
@@ -128,6 +131,7 @@ void TConversionRun::GlimButton_RUNClick() {
     std::filesystem::create_directories(settings.OutputDir, ec);
     const TJobBuilder builder(settings);
     TJobQueue queue(t, builder, lists_, *this);
+    TMergeFirstPass firstPass(queue, lists_, *form_.MainProbe, settings.ProgramDir);
     bool ok = true;
     for (const auto& node : form_.Tree1->Tree().TopLevel()) {
       TTree& entry = node->Data;
@@ -136,7 +140,7 @@ void TConversionRun::GlimButton_RUNClick() {
       if (node->Kind() == TNodeKind::MergedItem) {
         std::vector<const TTree*> children;
         for (const auto& child : node->Children()) children.push_back(&child->Data);
-        ok = queue.QueueMergedItem(entry, children);
+        ok = firstPass.Queue(entry, children);
       } else {
         ok = queue.QueueEntry(entry);
       }
@@ -146,7 +150,11 @@ void TConversionRun::GlimButton_RUNClick() {
     for (const std::string& line : lists_.MergeTemp) form_.MergeTemp->addItem(QString::fromStdString(line));
     for (const std::string& line : lists_.Merge_ID_LIST)
       form_.Merge_ID_LIST->addItem(QString::fromStdString(line));
-    if (!ok) return;
+    if (!ok) {
+      // No run starts: the merge files written so far would stay behind in "Merge/".
+      DeleteMergeFiles();
+      return;
+    }
   }
   form_.GlimButton_RUN->setEnabled(false);
   // Every run reports to this window, whatever detached the engine before.
@@ -300,7 +308,7 @@ void TConversionRun::RemoveFailedOutput(int taskIndex) {
   }
 }
 
-void TConversionRun::Finish() {
+void TConversionRun::Finish(bool afterDone) {
   FillBar(progress_->Gauge);
   FillBar(progress_->Main_Gauge);
   progress_->Image_preview->FillBlack();
@@ -315,7 +323,7 @@ void TConversionRun::Finish() {
   form_.Tree1->Repaint();
   form_.GlimButton_RUN->update();
   Power()->ReleaseSleep();
-  AfterDone();
+  if (afterDone) AfterDone();
 }
 
 void TConversionRun::AfterDone() {
@@ -418,6 +426,8 @@ void TConversionRun::EnableMainWindow(bool on) {
 
 void TConversionRun::SetMergePass(bool on) {
   form_.Workspace().MergePass = on;
+  // Outputs of later runs are not joins.
+  if (!on) form_.Workspace().JoinOutput = false;
 }
 
 void TConversionRun::SetPauseItem(bool enabled, const QString& caption) {
@@ -446,6 +456,11 @@ void TConversionRun::DeleteMergeFiles() {
     std::error_code ec;
     std::filesystem::remove(file, ec);
   }
+  for (const std::string& file : lists_.MergeSilence) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+  }
+  lists_.MergeSilence.clear();
   form_.MergeTemp->clear();
   form_.Merge_ID_LIST->clear();
 }

@@ -48,6 +48,8 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   void Pause1Click();
   void Exit2Click();
   void TrayIcon1Activated(QSystemTrayIcon::ActivationReason reason);
+  // The joining pass of a merge, once the first pass has ended (Timer_merge).
+  void Timer_mergeTimer();
   // The main window closes: a run still showing its progress window is stopped and that
   // window closed, so the program can end.
   void StopForClose();
@@ -73,7 +75,8 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   TListNode* FindNode(const std::string& id) const;
   void SetTray(int picture, const QString& hint);
   void AfterDone();
-  void Finish();
+  // The end of a run in the progress window; the after-done action follows unless it failed.
+  void Finish(bool afterDone = true);
   void AttachEngine();
   void RemoveFailedOutput(int taskIndex);
 

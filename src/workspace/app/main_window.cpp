@@ -22,6 +22,7 @@
 #include "service/progress/convert_window.h"
 #include "service/web_links.h"
 #include "workspace/app/conversion_run.h"
+#include "workspace/app/merge_host.h"
 #include "workspace/app/profile_settings_link.h"
 
 namespace vm {
@@ -285,9 +286,10 @@ void TForm1::BuildControls() {
   button_clip = PushButton(client, "button_clip", "Clip", QRect(385, 331, 66, 28));
   Button_Crop = PushButton(client, "Button_Crop", "Crop", QRect(455, 331, 66, 28));
   button_effect = PushButton(client, "button_effect", "Effect", QRect(525, 331, 66, 28));
+  button_merge = PushButton(client, "button_merge", "Merge", QRect(595, 331, 66, 28));
   GlimButton_RUN = ImageButton(client, "GlimButton_RUN", TGlimSign::Run, 809, 326, 80, 38);
   for (QWidget* w : std::initializer_list<QWidget*>{GlimButton_remove, button_clip, Button_Crop,
-                                                    button_effect, GlimButton_RUN})
+                                                    button_effect, button_merge, GlimButton_RUN})
     w->setEnabled(false);
 
   // Profile bar and quick settings.
@@ -418,6 +420,7 @@ void TForm1::FormCreate() {
   workspace_.LastBuiltinProfile = catalogue_.LastBuiltinProfile();
   HostProfiles();
   run_ = std::make_unique<TConversionRun>(*this);
+  merge_ = std::make_unique<TMergeHost>(*this);
   connect(GlimButton5, &TGlimButton::clicked, this, [this] { GlimButton5Click(); });
   connect(bsSkinButton1, &QPushButton::clicked, this, [this] { bsSkinButton1Click(); });
   for (QWidget* w : std::initializer_list<QWidget*>{GlimButton5, bsSkinButton1}) w->setEnabled(true);
@@ -451,8 +454,8 @@ void TForm1::HostList() {
   Tree1->SetOpenDialog(OpenDialog1);
   TListCommandTargets targets;
   targets.HasEntries = {Action("Clear1"), Action("SelectAll1"), Action("CheckAll1"), Action("UncheckAll1")};
-  targets.HasSelection = {GlimButton_remove, Action("Remove1"), Action("AddProfile1"),
-                          Action("Information1")};
+  targets.HasSelection = {GlimButton_remove,      Action("Remove1"), Action("AddProfile1"),
+                          Action("Information1"), button_merge,      Action("Merge1")};
   targets.Run = {GlimButton_RUN, Action("StartConversion1")};
   targets.AddButtons = {GlimButton_add, GlimButton_ADD1};
   Tree1->SetCommandTargets(targets);

@@ -44,6 +44,7 @@ class TForm_seting;
 class TForm_SavePro;
 class TProfileSettingsLink;
 class TProfileSettingsHost;
+class TMergeHost;
 
 // Warnings in a message box (the program's own; tests give their own sink).
 class TMessageBoxSink : public TMessageSink {
@@ -80,6 +81,7 @@ class TForm1 : public QMainWindow {
   // "Profile Settings" open it once it is handed over.
   TProfileSettingsHost* ProfileSettingsHost() const;
   void SetProfileSettingsWindows(TForm_seting* settings, TForm_SavePro* savePro);
+  TMergeHost* Merge() const { return merge_.get(); }
   // Runs when the window is shown: the automatic update check.
   void SetAutoUpdateCheck(std::function<void()> check) { autoUpdateCheck_ = std::move(check); }
   // FormClose's work on the player and the engine: mute the player; detach the engine's
@@ -139,6 +141,7 @@ class TForm1 : public QMainWindow {
   QPushButton* button_clip = nullptr;
   QPushButton* Button_Crop = nullptr;
   QPushButton* button_effect = nullptr;
+  QPushButton* button_merge = nullptr;
   TGlimImage* profile_bar = nullptr;
   QPixmap profile_bak;  // three states stacked: normal, hover, pressed (489 × 21 each)
   QMenu* PROMenu = nullptr;
@@ -215,6 +218,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<TProfileControls> profileControls_;
   std::unique_ptr<TProfileSettingsLink> settingsLink_;
   std::unique_ptr<TConversionRun> run_;
+  std::unique_ptr<TMergeHost> merge_;
   std::function<void()> autoUpdateCheck_;
   std::function<void()> mutePlayer_;
   std::function<void()> stopEngine_;

@@ -79,11 +79,28 @@ bool TJobQueue::QueueEntry(TTree& entry) {
   return true;
 }
 
-bool TJobQueue::QueueMergedItem(TTree& item, const std::vector<const TTree*>& children) {
+bool TJobQueue::QueueMergedItem(TTree& item, const std::vector<const TTree*>& children,
+                                const std::vector<std::string>& sound) {
   lists_.Merge_ID_LIST.push_back(std::to_string(item.ID));
-  for (const TTree* child : children) {
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const TTree* child = children[i];
     if (child->FileName == "Effect") continue;
-    const int task = QueueInput(-1, builder_.BuildInputOptions(*child), true);
+    int task = QueueInput(-1, builder_.BuildInputOptions(*child), true);
+    if (task >= 0 && i < sound.size() && !sound[i].empty()) {
+      TInputOptions extra;
+      InitInputOptions(extra);
+      extra.FileName = sound[i];
+      try {
+        if (!transcoder_.AddInputFile(task, extra.FileName, &extra)) {
+          lastError_ = transcoder_.LastError();
+          transcoder_.RemoveTask(task);
+          task = -1;
+        }
+      } catch (const std::exception& e) {
+        lastError_ = e.what();
+        task = -1;
+      }
+    }
     item.SourceWidth = child->SourceWidth;
     item.SourceHeight = child->SourceHeight;
     item.SourcePixelAspect = child->SourcePixelAspect;

@@ -1,0 +1,141 @@
+#include "editors/merge/merge_rebuild.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/text_format.h"
+#include "workspace/catalogue/estimated_size.h"
+#include "workspace/catalogue/format_dat_reader.h"
+
+namespace vm {
+namespace {
+
+int IndexOf(const std::vector<std::string>& lines, const std::string& text) {
+  const auto it = std::find(lines.begin(), lines.end(), text);
+  return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
+}
+
+std::string FilePart(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+int ToId(const std::string& text) {
+  int id = 0;
+  return StrictInt32(text, id) ? id : -1;
+}
+
+}  // namespace
+
+std::vector<std::string> EffectDetailLines(const TTree& e) {
+  const std::pair<const char*, int> values[] = {{"Brightness = ", e.Brightness},
+                                                {"Contrast = ", e.Contrast},
+                                                {"Saturation = ", e.Saturation},
+                                                {"Mosaic = ", e.Mosaic},
+                                                {"Blur = ", e.Blur},
+                                                {"Sharpen = ", e.Sharpen},
+                                                {"Emboss = ", e.Emboss},
+                                                {"Noise = ", e.Noise},
+                                                {"Old Film = ", e.OldFilm},
+                                                {"Red = ", e.Red},
+                                                {"Green = ", e.Green},
+                                                {"Blue = ", e.Blue}};
+  std::vector<std::string> lines;
+  for (const auto& [text, value] : values)
+    if (value != 0) lines.push_back(text + std::to_string(value));
+  return lines;
+}
+
+std::vector<TListNode*> TMergeRebuild::Apply(const TMergeLists& lists, const std::vector<TTree>& saved) {
+  // Entries still available keep their nodes, settings and places; the rest go.
+  std::vector<std::string> available = lists.ListBox1;
+  std::vector<TListNode*> gone;
+  for (const auto& node : tree_.TopLevel()) {
+    const int at = IndexOf(lists.ListBox11, std::to_string(node->Data.ID));
+    if (at < 0)
+      gone.push_back(node.get());
+    else
+      available[static_cast<std::size_t>(at)] = "D!";
+  }
+  tree_.Delete(gone);
+
+  std::vector<TListNode*> added;
+  // Files that came back out of a merged item keep their identifiers.
+  for (std::size_t i = 0; i < available.size(); ++i) {
+    if (available[i] == "D!") continue;
+    TTree entry;
+    if (!describe_(available[i], entry)) continue;  // gone from the disk meanwhile
+    entry.ID = ToId(lists.ListBox11[i]);
+    entry.FilePath = entry.OutputBase = available[i];
+    entry.FileName = FilePart(available[i]);
+    entry.ProfileName = entry.EstimatedSize = entry.State = kNoProfileText;
+    entry.ProfileIndex = -1;
+    entry.Volume = -1;
+    added.push_back(tree_.AddEntry(std::move(entry)));
+  }
+
+  for (std::size_t i = 0; i < lists.ListBox2.size(); ++i) {
+    const std::string& name = lists.ListBox2[i];
+    const int id = ToId(lists.ListBox22[i]);
+    const auto old = std::find_if(saved.begin(), saved.end(), [id](const TTree& t) { return t.ID == id; });
+    TTree item;
+    if (old == saved.end()) {
+      item.ID = id;
+      item.FilePath = item.OutputBase = name;
+      item.FileName = FilePart(name);
+      item.IsMerged = true;
+      item.ProfileName = item.EstimatedSize = item.State = kNoProfileText;
+      item.ProfileIndex = -1;
+      item.Volume = -1;
+    } else {
+      // Its output keeps the name the item had when it was made (OutputBase stays).
+      item = *old;
+      item.FilePath = name;
+      item.FileName = FilePart(name);
+      item.State = "Ready";
+    }
+    TListNode* node = tree_.AddEntry(std::move(item));
+    if (old == saved.end()) added.push_back(node);
+    AddFiles(node, i < lists.Groups().size() ? lists.Groups()[i] : std::vector<std::string>{});
+    if (node->Data.EffectOn) {
+      TListNode* effect = tree_.ReplaceOption(node, kEffectNode);
+      for (const std::string& line : EffectDetailLines(node->Data)) {
+        TTree detail;
+        detail.FileName = line;
+        tree_.AddChild(effect, std::move(detail), false, false);
+      }
+    }
+  }
+  return added;
+}
+
+void TMergeRebuild::AddFiles(TListNode* item, const std::vector<std::string>& paths) {
+  std::int64_t sum = 0;
+  bool video = false;
+  int width = 0, height = 0;
+  for (const std::string& path : paths) {
+    TTree child;
+    describe_(path, child);  // a file that cannot be read stays; the first pass leaves it out
+    child.FilePath = path;
+    child.FileName = FilePart(path);
+    child.ID = nextEntryId_++;
+    child.Volume = -1;
+    sum += std::max<std::int64_t>(child.Duration, 0);
+    video = video || child.HasVideo;
+    if (width + height == 0 && child.SourceWidth + child.SourceHeight != 0) {
+      width = child.SourceWidth;
+      height = child.SourceHeight;
+    }
+    tree_.AddChild(item, std::move(child), false, false);
+  }
+  TTree& e = item->Data;
+  e.Duration = sum;
+  if (e.ProfileName != kNoProfileText) e.EstimatedSize = EstimatedSizeText(e);
+  const std::int64_t seconds = sum / 1000000;
+  e.DurationText = Format("%.2d:%.2d:%.2d", static_cast<int>(seconds / 3600),
+                          static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  e.HasVideo = video;
+  e.SourceWidth = width;
+  e.SourceHeight = height;
+}
+
+}  // namespace vm

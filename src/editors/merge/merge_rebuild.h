@@ -1,0 +1,40 @@
+#pragma once
+// What the merge editor's OK does to the conversion list: the files that went into merged
+// items leave it, the files that came back return as entries with their identifiers, and each
+// merged item becomes a top-level entry with its files as children.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editors/merge/merge_lists.h"
+#include "workspace/list/entry_tree.h"
+
+namespace vm {
+
+// The detail lines of an "Effect" node: one per effect value that is not 0.
+std::vector<std::string> EffectDetailLines(const TTree& entry);
+
+class TMergeRebuild {
+ public:
+  // Fills a file's described fields (duration and size texts, stream facts); false when it
+  // cannot be read.
+  using TDescribe = std::function<bool(const std::string& path, TTree& entry)>;
+
+  TMergeRebuild(TEntryTree& tree, int& nextEntryId, TDescribe describe)
+      : tree_(tree), nextEntryId_(nextEntryId), describe_(std::move(describe)) {}
+
+  // `saved`: copies of the merged items' records as they were when the editor opened. The
+  // entries returned are the files that came back and the new merged items: the caller
+  // selects them and gives them the default profile. A merged item that existed keeps its
+  // record (profile, effects, output name) under its new name.
+  std::vector<TListNode*> Apply(const TMergeLists& lists, const std::vector<TTree>& saved);
+
+ private:
+  void AddFiles(TListNode* item, const std::vector<std::string>& paths);
+
+  TEntryTree& tree_;
+  int& nextEntryId_;
+  TDescribe describe_;
+};
+
+}  // namespace vm

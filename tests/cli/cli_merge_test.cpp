@@ -1,0 +1,132 @@
+// "vidmoor-cli merge": three different files joined into one, in step across the joins.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "cli/cli_commands.h"
+#include "cli/merge_args.h"
+#include "common/main_thread.h"
+#include "support/test_paths.h"
+#include "workspace/merge/joined_media.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TCliRun {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string ReadAll(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+TCliRun Cli(const std::vector<std::string>& args) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  TCliRun run;
+  run.code = vm::cli::RunCli(args, out, err);
+  run.out = ReadAll(out);
+  run.err = ReadAll(err);
+  return run;
+}
+
+std::set<std::string> MergeFolder() {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(vmtest::ProgramDir() + "Merge", ec))
+    names.insert(e.path().filename().string());
+  return names;
+}
+
+class CliMergeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { vm::MainThread(); }
+  void SetUp() override {
+    dir_ = vmtest::ScratchDir(std::string("cli_merge_") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  std::string dir_;
+};
+
+TEST_F(CliMergeTest, ThreeFilesBecomeOneOutputInStep) {
+  const std::vector<vmtest::TMergeSample> samples = vmtest::MergeSamples();
+  const std::set<std::string> before = MergeFolder();
+  const TCliRun run = Cli({"merge", "-q", "-p", "Phone - MP4 H.264 (480x320)", "-o", dir_, "--name",
+                           "Trip.2024", samples[0].Path, samples[1].Path, samples[2].Path});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string joined = dir_ + "Trip.2024_(new).mp4";
+  EXPECT_EQ(run.out, joined + "\n");
+  EXPECT_EQ(MergeFolder(), before);  // the temporary files and the silence are gone
+  EXPECT_EQ(fs::directory_iterator(dir_)->path().string(), joined);  // nothing else in the output folder
+
+  EXPECT_EQ(vmtest::DecodeErrors(joined), "");
+  EXPECT_NEAR(vmtest::FormatDuration(joined), samples[0].Seconds + samples[1].Seconds + samples[2].Seconds,
+              0.1 * 2);
+  // The profile keeps the source's rate: the first file's, for every part.
+  EXPECT_NEAR(vmtest::FrameRate(joined), 25.0, 0.01);
+  const double frame = 1.0 / 25;
+  const std::vector<double> picture = vmtest::PictureJoins(joined);
+  const std::vector<double> sound = vmtest::SoundJoins(joined);
+  ASSERT_EQ(picture.size(), 2u);
+  ASSERT_EQ(sound.size(), 2u);
+  EXPECT_NEAR(picture[0], samples[0].Seconds, 0.1);
+  EXPECT_NEAR(picture[1], samples[0].Seconds + samples[1].Seconds, 0.2);
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(sound[i], picture[i], frame) << "join " << i + 1;
+}
+
+TEST_F(CliMergeTest, AFileThatFailsLeavesNothingBehind) {
+  const std::vector<vmtest::TMergeSample> samples = vmtest::MergeSamples();
+  const std::string broken = dir_ + "broken.avi";
+  std::FILE* f = std::fopen(broken.c_str(), "wb");
+  std::fputs("not a video", f);
+  std::fclose(f);
+  const std::set<std::string> before = MergeFolder();
+  const TCliRun run = Cli({"merge", "-q", "-o", dir_ + "out", samples[0].Path, broken});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find(broken), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(fs::exists(dir_ + "out") && !fs::is_empty(dir_ + "out"));
+  EXPECT_EQ(MergeFolder(), before);
+}
+
+TEST(CliMergeArgs, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"a.avi"}, "merging needs at least two files"},
+      {{}, "no files to merge"},
+      {{"--name", "x/y", "a.avi", "b.avi"}, "invalid value 'x/y' for option '--name'"},
+      {{"--name=", "a.avi", "b.avi"}, "invalid value '' for option '--name'"},
+      {{"--size", "1x1", "a.avi", "b.avi"}, "unknown option '--size'"},
+      {{"a.avi", "b.avi", "-p"}, "option '--profile' needs a value"},
+  };
+  for (const Case& c : cases) {
+    vm::cli::TMergeRequest request;
+    std::string error;
+    EXPECT_FALSE(vm::cli::ParseMergeArgs(c.args, request, error));
+    EXPECT_EQ(error, c.error);
+  }
+  vm::cli::TMergeRequest request;
+  std::string error;
+  ASSERT_TRUE(vm::cli::ParseMergeArgs({"-p", "3", "--name=Trip", "--", "-b.avi", "a.avi"}, request, error));
+  EXPECT_EQ(request.Name, "Trip");
+  EXPECT_EQ(request.Files, (std::vector<std::string>{"-b.avi", "a.avi"}));
+  EXPECT_EQ(Cli({"merge", "a.avi"}).code, 2);
+  EXPECT_EQ(Cli({"merge", "-p", "no such profile", "a.avi", "b.avi"}).code, 2);
+  const TCliRun help = Cli({"merge", "--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("merge [OPTIONS] FILE FILE..."), std::string::npos);
+}
+
+}  // namespace
