@@ -11,7 +11,8 @@ JOBS       ?= $(shell nproc)
 DEBIAN_PACKAGES = build-essential cmake ninja-build pkg-config clang-format \
   libgtest-dev libgmock-dev \
   libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev \
-  libavdevice59 libavcodec-extra59 libsdl2-dev qt6-base-dev ffmpeg xvfb xauth locales
+  libavdevice59 libavcodec-extra59 libsdl2-dev qt6-base-dev ffmpeg xvfb xauth locales \
+  libsodium-dev openssl
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
