@@ -138,7 +138,7 @@ void TForm_Update::Button_OKClick() {
     SetGauge(0, 0);
     Label1->setText(QStringLiteral("[%1/%2]").arg(i + 1).arg(files_.size()));
     Label1->repaint();
-    qint64 before = arrived_;
+    const qint64 before = arrived_;
     TDownloadProgress progress;
     progress.Started = [this](qint64 size) { SetGauge(0, size); };
     progress.Received = [this, &before](qint64 received) {
