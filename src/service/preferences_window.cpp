@@ -274,6 +274,14 @@ void TForm_Preferences::Button_nowClick() {
   QMessageBox::information(this, windowTitle(), "The update check is not available in this version.");
 }
 
+void TForm_Preferences::SetUpdateNowEnabled(bool on) {
+  Button_now->setEnabled(on);
+}
+
+bool TForm_Preferences::UpdateNowEnabled() const {
+  return Button_now->isEnabled();
+}
+
 // Change behaviours: each writes its one key at once.
 
 void TForm_Preferences::ComboBox1Change() {

@@ -59,6 +59,9 @@ class TForm_Preferences : public QDialog {
 
   // "Update Now" runs this (the update check); without one it says it is not available.
   void SetUpdateCheck(std::function<void()> check) { updateCheck_ = std::move(check); }
+  // The check keeps "Update Now" off while it runs.
+  void SetUpdateNowEnabled(bool on);
+  bool UpdateNowEnabled() const;
   const TPreferencesSave& Saved() const { return tsave; }
   const TSetupIni& Setup() const { return setup_; }
 

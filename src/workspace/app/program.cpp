@@ -20,6 +20,9 @@
 #include "service/about_window.h"
 #include "service/preferences_window.h"
 #include "service/progress/convert_window.h"
+#include "service/update/update_hookup.h"
+#include "service/update/update_schedule.h"
+#include "service/update/update_window.h"
 #include "workspace/app/app_style.h"
 #include "workspace/app/opened_files.h"
 #include "workspace/app/qt_main_thread.h"
@@ -53,12 +56,19 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
   windows->CreationOrder.push_back("Tlogo_flash");
   windows->Form_About = new TForm_About(main);
   windows->CreationOrder.push_back("TForm_About");
-  // The crop and update windows come here.
+  // The crop window comes here.
+  windows->Form_Update = new TForm_Update(programDir, main);
+  windows->CreationOrder.push_back("TForm_Update");
   main->SetPreferences(windows->Form_Preferences);
   main->SetAbout(windows->Form_About);
   main->SetInformationWindow(windows->Form_info);
   main->SetProgressWindow(windows->Form_Convert);
   main->SetProfileSettingsWindows(windows->Form_seting, windows->Form_SavePro);
+  windows->UpdateCheck = InstallUpdateCheck(*windows->Form_Preferences, *windows->Form_Update);
+  windows->Form_Update->SetEndProgram([main] { main->close(); });
+  main->SetAutoUpdateCheck([check = windows->UpdateCheck, prefs = windows->Form_Preferences] {
+    check->AutomaticCheck(prefs->UpdateEvery(), prefs->AutoUpdate(), UpdateToday());
+  });
   return windows;
 }
 

@@ -12,6 +12,8 @@ namespace vm {
 
 class TForm_Preferences;
 class TForm_About;
+class TForm_Update;
+class TUpdateCheck;
 class TForm_Convert;
 class TForm_info;
 class TForm_seting;
@@ -29,7 +31,9 @@ struct TAppWindows {
   TForm_info* Form_info = nullptr;
   std::unique_ptr<Tlogo_flash> logo_flash;  // freed once it has been shown
   TForm_About* Form_About = nullptr;
-  std::vector<std::string> CreationOrder;  // class names as created
+  TForm_Update* Form_Update = nullptr;
+  std::shared_ptr<TUpdateCheck> UpdateCheck;  // "Update Now" and the automatic check
+  std::vector<std::string> CreationOrder;     // class names as created
 
   TAppWindows();
   ~TAppWindows();

@@ -15,6 +15,7 @@
 #include "platform/fake_shell.h"
 #include "platform/shell.h"
 #include "service/preferences_window.h"
+#include "service/update/update_schedule.h"
 #include "workspace/app/program.h"
 
 namespace {
@@ -37,7 +38,8 @@ TEST_F(MainWindowTest, WindowsAreCreatedOnceInTheirOrder) {
   EXPECT_FALSE(windows->Form1->TerminateRequested());
   EXPECT_EQ(windows->CreationOrder,
             (std::vector<std::string>{"TForm1", "TForm_Convert", "TForm_seting", "TForm_SavePro",
-                                      "TForm_Preferences", "TForm_info", "Tlogo_flash", "TForm_About"}));
+                                      "TForm_Preferences", "TForm_info", "Tlogo_flash", "TForm_About",
+                                      "TForm_Update"}));
   EXPECT_FALSE(windows->Form1->isVisible());
   EXPECT_EQ(windows->Form_Preferences->parent(), windows->Form1.get());
   // FormCreate: the output folder from Setup.ini's default, the list empty and covered.
@@ -181,6 +183,19 @@ TEST_F(MainWindowTest, ImageButtonsTakeTheFocusInOrderAndSayWhatTheyDo) {
   EXPECT_LT(at(main.Video_size), at(main.GlimButton5));
   EXPECT_LT(at(main.GlimButton5), at(main.bsSkinButton1));
   EXPECT_LT(at(main.bsSkinButton1), static_cast<long>(order.size()));
+}
+
+TEST_F(MainWindowTest, ShowingTheMainWindowCountsTheStartDayOnce) {
+  const std::string dir = vmtest::MakeProgramFolder("app-update-day", true, true);
+  auto windows = vm::CreateAppWindows({dir, &sink_});
+  windows->Form1->show();
+  windows->Form1->hide();
+  windows->Form1->show();
+  const vm::TSetupIni setup(dir);
+  EXPECT_EQ(setup.DateCount(), 1);
+  EXPECT_EQ(setup.Date(), vm::UpdateToday());
+  EXPECT_TRUE(windows->UpdateCheck != nullptr);
+  windows->Form1->hide();
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#include "service/update/update_hookup.h"
+
+#include <QApplication>
+
+#include "service/preferences_window.h"
+#include "service/update/update_message_box.h"
+#include "service/update/update_window.h"
+#include "service/web_links.h"
+
+namespace vm {
+
+std::shared_ptr<TUpdateCheck> InstallUpdateCheck(TForm_Preferences& preferences, TForm_Update& update,
+                                                 TUpdateAsk ask) {
+  TForm_Preferences* prefs = &preferences;
+  TForm_Update* window = &update;
+  TUpdateCheckHost host;
+  host.PreferencesShowing = [prefs] { return prefs->isVisible(); };
+  host.SetBusy = [prefs](bool busy) {
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+    prefs->SetUpdateNowEnabled(!busy);
+  };
+  if (ask) {
+    window->SetAsk(ask);
+    host.Ask = std::move(ask);
+  } else {
+    host.Ask = [prefs](TUpdateMessageKind kind, const std::string& text, bool okCancel) {
+      return UpdateMessageBox(prefs->isVisible() ? prefs : prefs->parentWidget(), kind, text, okCancel);
+    };
+  }
+  host.OfferFiles = [window](const std::vector<TUpdateFile>& files) {
+    window->SetFiles(files);
+    window->exec();
+  };
+  auto check = std::make_shared<TUpdateCheck>(TUpdateSettings(prefs->Setup().ProgramFolder()),
+                                              std::move(host), kProgramVersion);
+  std::weak_ptr<TUpdateCheck> weak = check;
+  prefs->SetUpdateCheck([weak] {
+    if (auto c = weak.lock()) c->CheckForUpdate();
+  });
+  return check;
+}
+
+}  // namespace vm
