@@ -7,6 +7,7 @@
 
 #include "common/number_locale.h"
 #include "common/program_dir.h"
+#include "editors/effect/effect_window.h"
 #include "editors/info/info_window.h"
 #include "platform/power.h"
 #include "platform/shell.h"
@@ -17,6 +18,7 @@
 #include "service/preferences_window.h"
 #include "service/progress/convert_window.h"
 #include "workspace/app/app_style.h"
+#include "workspace/app/effect_command.h"
 #include "workspace/app/qt_main_thread.h"
 #include "workspace/app/splash_window.h"
 
@@ -34,7 +36,10 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
   TForm1* main = windows->Form1.get();
   windows->Form_Convert = new TForm_Convert(main->Transcoder, main);
   windows->CreationOrder.push_back("TForm_Convert");
-  // The profile settings, effect, merge, save-profile and clip windows come here.
+  // The profile settings window comes before the effect window; merge, save-profile and clip after it.
+  windows->Form_effect = new TForm_effect(
+      main->Effects, main->ProgramFolder(), [main](const std::string& text) { main->Say(text); }, main);
+  windows->CreationOrder.push_back("TForm_effect");
   windows->Form_Preferences = new TForm_Preferences(TSetupIni(programDir), main);
   windows->CreationOrder.push_back("TForm_Preferences");
   windows->Form_info = new TForm_info(*main->MainProbe, main);
@@ -48,6 +53,7 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
   main->SetAbout(windows->Form_About);
   main->SetInformationWindow(windows->Form_info);
   main->SetProgressWindow(windows->Form_Convert);
+  windows->EffectCommand = new TEffectCommand(*main, *windows->Form_effect);
   return windows;
 }
 

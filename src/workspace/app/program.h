@@ -14,6 +14,8 @@ class TForm_Preferences;
 class TForm_About;
 class TForm_Convert;
 class TForm_info;
+class TForm_effect;
+class TEffectCommand;
 class Tlogo_flash;
 
 // Every window of the program, created once in a fixed order and kept to the end.
@@ -21,6 +23,8 @@ class Tlogo_flash;
 struct TAppWindows {
   std::unique_ptr<TForm1> Form1;
   TForm_Convert* Form_Convert = nullptr;
+  TForm_effect* Form_effect = nullptr;
+  TEffectCommand* EffectCommand = nullptr;  // the main window's "Effect" command
   TForm_Preferences* Form_Preferences = nullptr;
   TForm_info* Form_info = nullptr;
   std::unique_ptr<Tlogo_flash> logo_flash;  // freed once it has been shown

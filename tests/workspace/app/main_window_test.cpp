@@ -35,8 +35,9 @@ TEST_F(MainWindowTest, WindowsAreCreatedOnceInTheirOrder) {
   auto windows = vm::CreateAppWindows({dir, &sink_});
   EXPECT_TRUE(sink_.warnings.empty());
   EXPECT_FALSE(windows->Form1->TerminateRequested());
-  EXPECT_EQ(windows->CreationOrder, (std::vector<std::string>{"TForm1", "TForm_Convert", "TForm_Preferences",
-                                                              "TForm_info", "Tlogo_flash", "TForm_About"}));
+  EXPECT_EQ(windows->CreationOrder,
+            (std::vector<std::string>{"TForm1", "TForm_Convert", "TForm_effect", "TForm_Preferences",
+                                      "TForm_info", "Tlogo_flash", "TForm_About"}));
   EXPECT_FALSE(windows->Form1->isVisible());
   EXPECT_EQ(windows->Form_Preferences->parent(), windows->Form1.get());
   // FormCreate: the output folder from Setup.ini's default, the list empty and covered.
