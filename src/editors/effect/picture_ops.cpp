@@ -10,6 +10,15 @@ inline std::uint8_t Clamp255(int v) {
   return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
+// A work buffer of this thread that keeps its memory from frame to frame (the same sizes come
+// every frame of a conversion); its content is left over from the last use.
+template <typename T>
+std::vector<T>& Scratch(std::size_t size) {
+  thread_local std::vector<T> buffer;
+  if (buffer.size() < size) buffer.resize(size);
+  return buffer;
+}
+
 // Row yb counted from the bottom.
 inline std::uint8_t* RowUp(TBitmap& b, int yb) {
   return b.ScanLine(b.Height() - 1 - yb);
@@ -20,11 +29,46 @@ inline int ClampedColumn(int x, int width) {
   return x < 0 ? 0 : (x >= width ? width - 1 : x);
 }
 
+// The hottest loops get a second, AVX2 build, chosen when the processor has it; the results are
+// the same integer arithmetic either way.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define VM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VM_VECTOR_CLONES
+#endif
+
+// The four-neighbour rules on one channel value each (bl, br: the row below; al, ar: above).
+inline std::uint8_t BlurValue(int bl, int br, int al, int ar, int) {
+  return static_cast<std::uint8_t>((bl + br + al + ar) >> 2);
+}
+// Weights 1, 1, 1, 1, -10: the sum over -6 (division truncates toward zero).
+inline std::uint8_t SharpenValue(int bl, int br, int al, int ar, int c) {
+  return Clamp255((10 * c - (bl + br + al + ar)) / 6);
+}
+// Weights 4, 4 below, -4, -4 above, 10 in the centre, divisor 10.
+inline std::uint8_t EmbossValue(int bl, int br, int al, int ar, int c) {
+  return Clamp255((4 * (bl + br - al - ar) + 10 * c) / 10);
+}
+
+// The middle of a row, bytes from .. to - 1, whose neighbours need no clamping.
+using TMiddle = void (*)(std::uint8_t*, const std::uint8_t*, const std::uint8_t*, int, int, int);
+
+#define VM_DIAGONAL_MIDDLE(name, value)                                                                     \
+  VM_VECTOR_CLONES void name(std::uint8_t* __restrict out, const std::uint8_t* __restrict a,                \
+                             const std::uint8_t* __restrict b, int from, int to, int off) {                 \
+    for (int i = from; i < to; ++i) out[i] = value(a[i - off], a[i + off], b[i - off], b[i + off], out[i]); \
+  }
+VM_DIAGONAL_MIDDLE(BlurMiddle, BlurValue)
+VM_DIAGONAL_MIDDLE(SharpenMiddle, SharpenValue)
+VM_DIAGONAL_MIDDLE(EmbossMiddle, EmbossValue)
+#undef VM_DIAGONAL_MIDDLE
+
 // One row of a four-neighbour operation: out[x] = F(lo[x-d], lo[x+d], hi[x-d], hi[x+d], out[x]).
 // When neither neighbour row is the row itself, the middle runs without clamping over whole
 // rows of bytes; otherwise every pixel is taken in order, reading what earlier ones wrote.
 template <typename F>
-void DiagonalRow(std::uint8_t* row, const std::uint8_t* lo, const std::uint8_t* hi, int width, int d, F f) {
+void DiagonalRow(std::uint8_t* row, const std::uint8_t* lo, const std::uint8_t* hi, int width, int d, F f,
+                 TMiddle middle) {
   const bool separate = lo != row && hi != row;
   const int begin = separate ? std::min(d, width) : width;
   const int end = separate ? std::max(begin, width - d) : width;
@@ -34,24 +78,36 @@ void DiagonalRow(std::uint8_t* row, const std::uint8_t* lo, const std::uint8_t* 
       row[x * 3 + c] = f(lo[l + c], lo[r + c], hi[l + c], hi[r + c], row[x * 3 + c]);
   };
   for (int x = 0; x < begin; ++x) edge(x);
-  if (end > begin) {
-    const int off = d * 3;
-    std::uint8_t* __restrict out = row;
-    const std::uint8_t* __restrict a = lo;
-    const std::uint8_t* __restrict b = hi;
-    for (int i = begin * 3; i < end * 3; ++i)
-      out[i] = f(a[i - off], a[i + off], b[i - off], b[i + off], out[i]);
-  }
+  if (end > begin) middle(row, lo, hi, begin * 3, end * 3, d * 3);
   for (int x = std::max(begin, end); x < width && separate; ++x) edge(x);
 }
 
 template <typename F>
-void DiagonalPass(TBitmap& bitmap, int d, F f) {
+void DiagonalPass(TBitmap& bitmap, int d, F f, TMiddle middle) {
   const int w = bitmap.Width(), h = bitmap.Height();
   if (w <= 0 || h <= 0 || d <= 0) return;
   for (int yb = 0; yb < h; ++yb)
     DiagonalRow(RowUp(bitmap, yb), RowUp(bitmap, std::max(0, yb - d)), RowUp(bitmap, std::min(h - 1, yb + d)),
-                w, d, f);
+                w, d, f, middle);
+}
+
+VM_VECTOR_CLONES void SaturationRow(std::uint8_t* __restrict p, const int* __restrict g, int bytes, int s) {
+  for (int i = 0; i < bytes; ++i) p[i] = Clamp255(g[i] + (((p[i] + 1) * s) >> 8));
+}
+
+VM_VECTOR_CLONES void NoiseRow(std::uint8_t* __restrict p, const std::int32_t* __restrict n, int bytes,
+                               int half) {
+  for (int i = 0; i < bytes; ++i) p[i] = Clamp255(p[i] + n[i] - half);
+}
+
+VM_VECTOR_CLONES void BetweenRows(std::uint8_t* __restrict out, const std::uint8_t* __restrict a,
+                                  const std::uint8_t* __restrict b, std::size_t bytes, int f) {
+  for (std::size_t i = 0; i < bytes; ++i)
+    out[i] = static_cast<std::uint8_t>(a[i] + (((b[i] - a[i]) * f) >> 16));
+}
+
+VM_VECTOR_CLONES void MultiplyRow(std::uint8_t* __restrict p, const std::uint8_t* __restrict q, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>((p[i] * q[i]) >> 8);
 }
 
 }  // namespace
@@ -93,6 +149,13 @@ TCurve ContrastCurve(int a) {
 
 void ApplyCurves(TBitmap& bitmap, const TCurve& red, const TCurve& green, const TCurve& blue) {
   const int w = bitmap.Width();
+  if (red == green && green == blue) {  // one curve: a straight run over the row's bytes
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      std::uint8_t* p = bitmap.ScanLine(y);
+      for (int i = 0; i < w * 3; ++i) p[i] = red[p[i]];
+    }
+    return;
+  }
   for (int y = 0; y < bitmap.Height(); ++y) {
     std::uint8_t* p = bitmap.ScanLine(y);
     for (int x = 0; x < w; ++x, p += 3) {
@@ -115,7 +178,7 @@ void Contrast(TBitmap& bitmap, int amount) {
 void SaturationMix(TBitmap& bitmap, int s) {
   // Per row: the grey part of every pixel first, then every byte in one straight run.
   const int w = bitmap.Width();
-  std::vector<int> base(static_cast<std::size_t>(w) * 3);
+  std::vector<int>& base = Scratch<int>(static_cast<std::size_t>(w) * 3);
   for (int y = 0; y < bitmap.Height(); ++y) {
     std::uint8_t* __restrict p = bitmap.ScanLine(y);
     int* __restrict g = base.data();
@@ -123,7 +186,7 @@ void SaturationMix(TBitmap& bitmap, int s) {
       const int m = (p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) / 3 + 1;
       g[3 * x] = g[3 * x + 1] = g[3 * x + 2] = m - ((m * s) >> 8);
     }
-    for (int i = 0; i < w * 3; ++i) p[i] = Clamp255(g[i] + (((p[i] + 1) * s) >> 8));
+    SaturationRow(p, g, w * 3, s);
   }
 }
 
@@ -152,36 +215,25 @@ void Mosaic(TBitmap& bitmap, int bw, int bh) {
 }
 
 void Blur(TBitmap& bitmap, int passes) {
-  for (int k = 1; k <= passes; ++k)
-    DiagonalPass(bitmap, k, [](int bl, int br, int al, int ar, int) {
-      return static_cast<std::uint8_t>((bl + br + al + ar) >> 2);
-    });
+  for (int k = 1; k <= passes; ++k) DiagonalPass(bitmap, k, BlurValue, BlurMiddle);
 }
 
 void Sharpen(TBitmap& bitmap, int distance) {
-  // Weights 1, 1, 1, 1, -10: the sum over -6 (division truncates toward zero).
-  DiagonalPass(bitmap, distance, [](int bl, int br, int al, int ar, int c) {
-    return Clamp255((10 * c - (bl + br + al + ar)) / 6);
-  });
+  DiagonalPass(bitmap, distance, SharpenValue, SharpenMiddle);
 }
 
 void Emboss(TBitmap& bitmap, int distance) {
-  // Weights 4, 4 below, -4, -4 above, 10 in the centre, divisor 10.
-  DiagonalPass(bitmap, distance, [](int bl, int br, int al, int ar, int c) {
-    return Clamp255((4 * (bl + br - al - ar) + 10 * c) / 10);
-  });
+  DiagonalPass(bitmap, distance, EmbossValue, EmbossMiddle);
 }
 
 void ColourNoise(TBitmap& bitmap, int amplitude, TEffectRandom& random) {
   if (amplitude <= 0) return;
   const int half = amplitude / 2;
   const int bytes = bitmap.Width() * 3;
-  std::vector<std::int32_t> noise(static_cast<std::size_t>(bytes));
+  std::vector<std::int32_t>& noise = Scratch<std::int32_t>(static_cast<std::size_t>(bytes));
   for (int y = 0; y < bitmap.Height(); ++y) {
     random.Fill(noise.data(), bytes, amplitude);
-    std::uint8_t* __restrict p = bitmap.ScanLine(y);
-    const std::int32_t* __restrict n = noise.data();
-    for (int i = 0; i < bytes; ++i) p[i] = Clamp255(p[i] + n[i] - half);
+    NoiseRow(bitmap.ScanLine(y), noise.data(), bytes, half);
   }
 }
 
@@ -201,7 +253,7 @@ void ResizeBilinear(const TBitmap& source, TBitmap& destination) {
   // Across first: every source row once at the destination's width; then each destination
   // row between two of those (rows from the bottom in both pictures).
   const std::size_t rowBytes = static_cast<std::size_t>(wd) * 3;
-  std::vector<std::uint8_t> across(rowBytes * static_cast<std::size_t>(hs));
+  std::vector<std::uint8_t>& across = Scratch<std::uint8_t>(rowBytes * static_cast<std::size_t>(hs));
   for (int sy = 0; sy < hs; ++sy) {
     const std::uint8_t* in = source.ScanLine(sy);
     std::uint8_t* out = across.data() + rowBytes * static_cast<std::size_t>(sy);
@@ -215,23 +267,16 @@ void ResizeBilinear(const TBitmap& source, TBitmap& destination) {
   for (int yb = 0; yb < hd; ++yb) {
     const std::int64_t at = yb * ystep;
     const int iy = static_cast<int>(at >> 16), fy = static_cast<int>(at & 0xFFFF);
-    const std::uint8_t* __restrict a = across.data() + rowBytes * static_cast<std::size_t>(hs - 1 - iy);
-    const std::uint8_t* __restrict b =
-        across.data() + rowBytes * static_cast<std::size_t>(hs - 1 - std::min(iy + 1, hs - 1));
-    std::uint8_t* __restrict out = destination.ScanLine(hd - 1 - yb);
-    for (std::size_t i = 0; i < rowBytes; ++i)
-      out[i] = static_cast<std::uint8_t>(a[i] + (((b[i] - a[i]) * fy) >> 16));
+    BetweenRows(
+        destination.ScanLine(hd - 1 - yb), across.data() + rowBytes * static_cast<std::size_t>(hs - 1 - iy),
+        across.data() + rowBytes * static_cast<std::size_t>(hs - 1 - std::min(iy + 1, hs - 1)), rowBytes, fy);
   }
 }
 
 void MultiplyBlend(TBitmap& a, const TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return;
   const int bytes = a.Width() * 3;
-  for (int y = 0; y < a.Height(); ++y) {
-    std::uint8_t* __restrict p = a.ScanLine(y);
-    const std::uint8_t* __restrict q = b.ScanLine(y);
-    for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>((p[i] * q[i]) >> 8);
-  }
+  for (int y = 0; y < a.Height(); ++y) MultiplyRow(a.ScanLine(y), b.ScanLine(y), bytes);
 }
 
 }  // namespace vm::fx
