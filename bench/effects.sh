@@ -25,7 +25,12 @@ ffmpeg -nostdin -v error -f lavfi -i testsrc2=duration=20:size=1280x720:rate=25 
   -f lavfi -i sine=frequency=440:duration=20:sample_rate=48000 -ac 2 \
   -c:v libx264 -preset veryfast -crf 20 -c:a aac -b:a 160k "$SRC"
 
-EFFECTS="--brightness 255 --contrast 255 --saturation 255 --mosaic 30 --blur 10 --sharpen 10 --emboss 10
+# Every effect on. At their strongest most of them flatten the picture (brightness 255 turns it
+# white), which the encoder then compresses faster than the source; the conversion therefore
+# uses strengths that keep a picture to encode, and the strongest set is timed as well.
+EFFECTS="--brightness 30 --contrast 30 --saturation 60 --mosaic 2 --blur 3 --sharpen 2 --emboss 2
+  --noise 16 --old-film 10 --red 10 --green -10 --blue 10"
+STRONGEST="--brightness 255 --contrast 255 --saturation 255 --mosaic 30 --blur 10 --sharpen 10 --emboss 10
   --noise 255 --old-film 30 --red 255 --green 255 --blue 255"
 seconds() {  # wall seconds of one conversion into its own folder
   out="$WORK/out$1"
@@ -39,5 +44,8 @@ seconds() {  # wall seconds of one conversion into its own folder
 PLAIN=$(seconds 1)
 # shellcheck disable=SC2086
 WITH=$(seconds 2 $EFFECTS)
-echo "20 s 720p conversion: ${PLAIN} s without effects, ${WITH} s with every effect" >&2
+# shellcheck disable=SC2086
+STRONG=$(seconds 3 $STRONGEST)
+echo "20 s 720p conversion: ${PLAIN} s without effects, ${WITH} s with every effect on," >&2
+echo "  ${STRONG} s with every effect at its strongest (a flat picture, quick to encode)" >&2
 awk -v m="$ALL_MS" -v w="$WITH" -v p="$PLAIN" 'BEGIN{printf "all_effects_ms=%.2f slowdown_x=%.2f\n", m, w / p}'

@@ -91,19 +91,24 @@ void TEffectProcessor::ApplyEffects(TBitmap& frame, const TTree& entry) {
   const TEffectRect r = EffectRegionIn(entry, frame.Width(), frame.Height());
   if (r.Empty()) return;
   const TEffectValues values = EffectValuesOf(entry);
+  std::lock_guard lock(linesLock_);
   if (r.Width() == frame.Width() && r.Height() == frame.Height()) {
-    ProcessRegion(frame, values);  // the whole frame needs no copies
+    Process(frame, values);  // the whole frame needs no copies
     return;
   }
   Fit(region_, r.Width(), r.Height());
   CopyRect(frame, r.Left, r.Top, region_);
-  ProcessRegion(region_, values);
+  Process(region_, values);
   PasteRect(region_, frame, r.Left, r.Top);
 }
 
 void TEffectProcessor::ProcessRegion(TBitmap& region, const TEffectValues& values) {
-  if (region.Empty()) return;
   std::lock_guard lock(linesLock_);
+  Process(region, values);
+}
+
+void TEffectProcessor::Process(TBitmap& region, const TEffectValues& values) {
+  if (region.Empty()) return;
   if (values.OldFilm != 0) OldFilmStep(region);
   EffectChain(region, values);
 }

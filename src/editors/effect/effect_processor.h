@@ -50,11 +50,14 @@ class TEffectProcessor {
   void Seed(std::uint32_t seed);
 
  private:
-  std::unique_ptr<TOLDLine> NewLine(int width);  // LinesLock held
-  void OldFilmStep(TBitmap& region);             // LinesLock held
+  // With LinesLock held:
+  std::unique_ptr<TOLDLine> NewLine(int width);
+  void Process(TBitmap& region, const TEffectValues& values);
+  void OldFilmStep(TBitmap& region);
   void EffectChain(TBitmap& region, const TEffectValues& v);
 
-  mutable std::mutex linesLock_;  // LinesLock: guards OldFilmLines, random_ and the overlay's reading
+  // LinesLock: guards OldFilmLines, random_, the overlay's reading and the work pictures.
+  mutable std::mutex linesLock_;
   std::vector<std::unique_ptr<TOLDLine>> OldFilmLines;
   TEffectRandom random_;
   TOverlaySource* overlay_ = nullptr;
