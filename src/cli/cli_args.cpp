@@ -96,7 +96,7 @@ bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& r, 
       return true;
     };
   };
-  const std::map<std::string, TReader> readers = {
+  std::map<std::string, TReader> readers = {
       {"--profile", text(r.Profile)},
       {"--output", text(r.OutputDir)},
       {"--size",
@@ -135,6 +135,7 @@ bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& r, 
          return true;
        }},
   };
+  AddEffectReaders(readers, r.Effects);
 
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/effect_args.h"
+
 namespace vm::cli {
 
 struct TCrop {
@@ -22,6 +24,7 @@ struct TConvertRequest {
   std::optional<std::string> VideoCodec, AudioCodec, Aspect;
   std::optional<std::int64_t> Start, End;  // microseconds
   std::optional<TCrop> Crop;
+  TEffectRequest Effects;
   bool Quiet = false;
   std::vector<std::string> Files;
 };

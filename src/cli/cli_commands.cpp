@@ -1,5 +1,7 @@
 #include "cli/cli_commands.h"
 
+#include "cli/effect_args.h"
+
 #include "cli/failure_line.h"
 #include "common/program_dir.h"
 #include "engine/av_entry_points.h"
@@ -58,7 +60,10 @@ void PrintUsage(std::FILE* out) {
       "  --end TIME             convert up to TIME; with the clip mode of Setup.ini\n"
       "                         (Accuracy: exact start; Speed: start at the nearest key frame)\n"
       "  --crop L:T:R:B         keep the picture between the left and right edge x and the top\n"
-      "                         and bottom edge y, in source pixels\n"
+      "                         and bottom edge y, in source pixels\n",
+      out);
+  std::fputs(EffectUsage(), out);
+  std::fputs(
       "  -q, --quiet            no progress output\n"
       "\n"
       "A video profile is never applied to a file without video: such a file is reported and\n"

@@ -38,6 +38,8 @@ std::string VideoOnlyOption(const TConvertRequest& r) {
   if (r.VideoCodec) return "--vcodec";
   if (r.Aspect) return "--aspect";
   if (r.Crop) return "--crop";
+  for (const TEffectKind& kind : EffectKinds())
+    if (r.Effects.Values.*kind.Value != 0) return kind.Option;
   return "";
 }
 
@@ -86,7 +88,7 @@ bool ApplyRequest(const TConvertRequest& r, TTree& e, std::string& error) {
     e.EdgeRight = r.Crop->Right;
     e.EdgeBottom = r.Crop->Bottom;
   }
-  return true;
+  return ApplyEffectRequest(r.Effects, e, error);
 }
 
 // What the engine reported for the one task of a run.
@@ -173,6 +175,16 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
       outcome.ended = true;
   };
 
+  TCliEffects effects;
+  if (!effects.Prepare(request.Effects, programDir)) {
+    std::fprintf(err, "vidmoor-cli: Can not find required files, please reinstall!\n");
+    return kExitFailed;
+  }
+  const TTree* hooked = nullptr;  // the entry being converted; set before its run starts
+  transcoder.OnCustomHook = [&effects, &hooked](TFFBaseComponent*, THookInfo* info) {
+    if (info && info->Bitmap && hooked) effects.Apply(*info->Bitmap, *hooked);
+  };
+
   TAVProbe probe;
   int failed = 0;
   for (std::size_t i = 0; i < request.Files.size() && !Interrupted(); ++i) {
@@ -210,6 +222,8 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
       outcome.ended = false;
       outcome.task = TTerminateInfo{};
     }
+    effects.StartEntry(entry);
+    hooked = &entry;
     display.Begin(entry.FileName);
     transcoder.StartTask(1);
     auto ended = [&outcome] {

@@ -104,3 +104,51 @@ TEST(ConvertArgs, ClipTimesInEitherForm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConvertArgs, EffectOptionsWithinTheirRanges) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{"--brightness", "-255"}, true},
+      {{"--brightness", "-256"}, false},
+      {{"--contrast=255"}, true},
+      {{"--saturation", "256"}, false},
+      {{"--mosaic", "30"}, true},
+      {{"--mosaic", "31"}, false},
+      {{"--blur", "10"}, true},
+      {{"--blur", "11"}, false},
+      {{"--sharpen", "-1"}, false},
+      {{"--emboss", "1.5"}, false},
+      {{"--noise", "255"}, true},
+      {{"--old-film", "31"}, false},
+      {{"--red", "x"}, false},
+      {{"--green", "-9"}, true},
+      {{"--blue", "255"}, true},
+      {{"--effect-region", "0:0:160:240"}, true},
+      {{"--effect-region", "10:0:5:240"}, false},
+      {{"--effect-region", "0:0:160"}, false},
+  };
+  for (const Case& c : cases) {
+    TConvertRequest r;
+    std::string error;
+    std::vector<std::string> args = c.args;
+    args.push_back("a.avi");
+    EXPECT_EQ(vm::cli::ParseConvertArgs(args, r, error), c.ok) << c.args[0] << " " << error;
+  }
+  TConvertRequest r;
+  std::string error;
+  ASSERT_TRUE(vm::cli::ParseConvertArgs(
+      {"--old-film", "30", "--red", "-20", "--effect-region", "1:2:3:4", "a.avi"}, r, error));
+  EXPECT_EQ(r.Effects.Values.OldFilm, 30);
+  EXPECT_EQ(r.Effects.Values.Red, -20);
+  EXPECT_EQ(r.Effects.Values.Brightness, 0);
+  ASSERT_TRUE(r.Effects.Region);
+  EXPECT_EQ(r.Effects.Region->Right, 3);
+  EXPECT_EQ(r.Effects.Region->Bottom, 4);
+}
+
+}  // namespace

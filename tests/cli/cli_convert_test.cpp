@@ -348,3 +348,46 @@ TEST_F(CliTest, AnInterruptedConversionLeavesNoOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mean grey level of a block of a file's first frame.
+double MeanGrey(const std::string& file, int x0, int y0, int x1, int y1) {
+  std::string grey;
+  vmtest::Run("ffmpeg -v error -i '" + file + "' -frames:v 1 -f rawvideo -pix_fmt gray -", &grey);
+  if (static_cast<int>(grey.size()) < 320 * 240) return -1;
+  double sum = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      sum += static_cast<unsigned char>(grey[static_cast<std::size_t>(y * 320 + x)]);
+  return sum / ((x1 - x0) * (y1 - y0));
+}
+
+TEST_F(CliTest, EffectsApplyToTheirRegion) {
+  const std::string grey = vmtest::Generate(
+      "cli-grey.avi", "-f lavfi -i color=c=0x505050:size=320x240:rate=15:duration=1 -c:v mpeg4 -q:v 2");
+  const TCliRun run = Cli({"convert", "-q", "-p", "3GP - MPEG-4 (320x240)", "-o", dir_, "--brightness", "60",
+                           "--effect-region", "0:0:160:240", grey});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string out = dir_ + "cli-grey_(new).3gp";
+  const double left = MeanGrey(out, 20, 20, 140, 220), right = MeanGrey(out, 180, 20, 300, 220);
+  EXPECT_NEAR(right, 80, 4);
+  EXPECT_NEAR(left, 121, 4);  // brightness 60 maps 80 to 121
+
+  // Old film over the whole frame converts too (its overlay comes from data/oldfilm.dat).
+  const TCliRun film =
+      Cli({"convert", "-q", "-p", "3GP - MPEG-4 (320x240)", "-o", dir_, "--old-film", "30", grey});
+  ASSERT_EQ(film.code, 0) << film.err;
+  EXPECT_LT(MeanGrey(dir_ + "cli-grey_(new_1).3gp", 0, 0, 320, 240), 80);
+
+  EXPECT_EQ(Cli({"convert", "--blur", "11", grey}).code, 2);
+  const TCliRun outside =
+      Cli({"convert", "-q", "-p", "0", "-o", dir_, "--emboss", "2", "--effect-region", "0:0:400:240", grey});
+  EXPECT_EQ(outside.code, 1);
+  EXPECT_NE(outside.err.find("lies outside the 320x240 picture"), std::string::npos) << outside.err;
+  const TCliRun help = Cli({"--help"});
+  for (const char* option : {"--brightness N", "--old-film N", "--blue N", "--effect-region L:T:R:B"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/text_format.h"
+#include "editors/effect/effect_values.h"
 #include "workspace/catalogue/estimated_size.h"
 #include "workspace/catalogue/format_dat_reader.h"
 
@@ -25,25 +26,6 @@ int ToId(const std::string& text) {
 }
 
 }  // namespace
-
-std::vector<std::string> EffectDetailLines(const TTree& e) {
-  const std::pair<const char*, int> values[] = {{"Brightness = ", e.Brightness},
-                                                {"Contrast = ", e.Contrast},
-                                                {"Saturation = ", e.Saturation},
-                                                {"Mosaic = ", e.Mosaic},
-                                                {"Blur = ", e.Blur},
-                                                {"Sharpen = ", e.Sharpen},
-                                                {"Emboss = ", e.Emboss},
-                                                {"Noise = ", e.Noise},
-                                                {"Old Film = ", e.OldFilm},
-                                                {"Red = ", e.Red},
-                                                {"Green = ", e.Green},
-                                                {"Blue = ", e.Blue}};
-  std::vector<std::string> lines;
-  for (const auto& [text, value] : values)
-    if (value != 0) lines.push_back(text + std::to_string(value));
-  return lines;
-}
 
 std::vector<TListNode*> TMergeRebuild::Apply(const TMergeLists& lists, const std::vector<TTree>& saved) {
   // Entries still available keep their nodes, settings and places; the rest go.
@@ -98,7 +80,7 @@ std::vector<TListNode*> TMergeRebuild::Apply(const TMergeLists& lists, const std
     AddFiles(node, i < lists.Groups().size() ? lists.Groups()[i] : std::vector<std::string>{});
     if (node->Data.EffectOn) {
       TListNode* effect = tree_.ReplaceOption(node, kEffectNode);
-      for (const std::string& line : EffectDetailLines(node->Data)) {
+      for (const std::string& line : EffectDetailLines(EffectValuesOf(node->Data))) {
         TTree detail;
         detail.FileName = line;
         tree_.AddChild(effect, std::move(detail), false, false);

@@ -11,9 +11,6 @@
 
 namespace vm {
 
-// The detail lines of an "Effect" node: one per effect value that is not 0.
-std::vector<std::string> EffectDetailLines(const TTree& entry);
-
 class TMergeRebuild {
  public:
   // Fills a file's described fields (duration and size texts, stream facts); false when it

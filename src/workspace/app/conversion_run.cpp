@@ -43,6 +43,7 @@ void FillBar(QProgressBar* bar) {
 
 TConversionRun::TConversionRun(TForm1& form) : QObject(&form), form_(form) {
   ShowProgress = ShowModal;
+  ApplyEffects = [this](const TTree& entry, TBitmap& frame) { form_.Effects.ApplyEffects(frame, entry); };
   FailureMessage = [](const std::string& text) {
     QMessageBox::warning(
         nullptr, QApplication::applicationName().isEmpty() ? "Vidmoor" : QApplication::applicationName(),

@@ -33,7 +33,7 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   std::function<void(const std::string&)> FailureMessage;
   // Without a tray on the desktop "Background" only minimises the main window.
   bool TrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-  // Effects on one frame of an entry, on the worker thread; none until the effect editor exists.
+  // Effects on one frame of an entry, on the worker thread; default: the main window's effects.
   std::function<void(const TTree& entry, TBitmap& frame)> ApplyEffects;
 
   // Handlers.

@@ -121,6 +121,8 @@ TForm1::TForm1(TOptions options, QWidget* parent)
   setObjectName("Form1");
   setWindowTitle("Vidmoor");
   MainProbe = std::make_unique<TAVProbe>();
+  overlay_ = std::make_unique<TProbeOverlay>(*MainProbe);
+  Effects.SetOverlay(overlay_.get());
   BuildMenus();
   BuildControls();
   HoldPendingCommands();
@@ -457,6 +459,7 @@ void TForm1::HostList() {
   targets.HasSelection = {GlimButton_remove,      Action("Remove1"), Action("AddProfile1"),
                           Action("Information1"), button_merge,      Action("Merge1")};
   targets.Run = {GlimButton_RUN, Action("StartConversion1")};
+  targets.Effect = {button_effect, Action("Effects1")};
   targets.AddButtons = {GlimButton_add, GlimButton_ADD1};
   Tree1->SetCommandTargets(targets);
   for (QAction* a : {Action("AddFiles1"), Action("AddFolder1")}) a->setEnabled(true);

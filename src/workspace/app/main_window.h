@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "editors/effect/effect_processor.h"
 #include "engine/transcode/transcoder.h"
 #include "media/av_probe.h"
 #include "service/glim_button.h"
@@ -99,6 +100,9 @@ class TForm1 : public QMainWindow {
   TForm_Preferences* Preferences() const { return preferences_; }
   TTranscoder Transcoder;
   std::unique_ptr<TAVProbe> MainProbe;
+  // OldFilmLines and the effect arithmetic, shared by the effect window and the conversion's
+  // frame hook; the old-film overlay is read through MainProbe.
+  TEffectProcessor Effects;
   const TSetupIni& Setup() const { return setup_; }
   const std::string& ProgramFolder() const { return options_.programDir; }
 
@@ -222,6 +226,7 @@ class TForm1 : public QMainWindow {
   std::function<void()> autoUpdateCheck_;
   std::function<void()> mutePlayer_;
   std::function<void()> stopEngine_;
+  std::unique_ptr<TProbeOverlay> overlay_;
 };
 
 }  // namespace vm

@@ -9,6 +9,7 @@
 
 #include "common/number_locale.h"
 #include "common/program_dir.h"
+#include "editors/effect/effect_window.h"
 #include "editors/info/info_window.h"
 #include "editors/settings/save_profile_window.h"
 #include "editors/settings/settings_window.h"
@@ -24,6 +25,7 @@
 #include "service/update/update_schedule.h"
 #include "service/update/update_window.h"
 #include "workspace/app/app_style.h"
+#include "workspace/app/effect_command.h"
 #include "workspace/app/opened_files.h"
 #include "workspace/app/qt_main_thread.h"
 #include "workspace/app/splash_window.h"
@@ -44,7 +46,10 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
   windows->CreationOrder.push_back("TForm_Convert");
   windows->Form_seting = new TForm_seting(*main->ProfileSettingsHost(), main);
   windows->CreationOrder.push_back("TForm_seting");
-  // The effect and merge windows come here.
+  windows->Form_effect = new TForm_effect(
+      main->Effects, main->ProgramFolder(), [main](const std::string& text) { main->Say(text); }, main);
+  windows->CreationOrder.push_back("TForm_effect");
+  // The merge window belongs to the main window's merge host.
   windows->Form_SavePro = new TForm_SavePro(main);
   windows->CreationOrder.push_back("TForm_SavePro");
   // The clip window comes here.
@@ -69,6 +74,7 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
   main->SetAutoUpdateCheck([check = windows->UpdateCheck, prefs = windows->Form_Preferences] {
     check->AutomaticCheck(prefs->UpdateEvery(), prefs->AutoUpdate(), UpdateToday());
   });
+  windows->EffectCommand = new TEffectCommand(*main, *windows->Form_effect);
   return windows;
 }
 

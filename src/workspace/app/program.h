@@ -18,6 +18,8 @@ class TForm_Convert;
 class TForm_info;
 class TForm_seting;
 class TForm_SavePro;
+class TForm_effect;
+class TEffectCommand;
 class Tlogo_flash;
 
 // Every window of the program, created once in a fixed order and kept to the end.
@@ -27,6 +29,8 @@ struct TAppWindows {
   TForm_Convert* Form_Convert = nullptr;
   TForm_seting* Form_seting = nullptr;
   TForm_SavePro* Form_SavePro = nullptr;
+  TForm_effect* Form_effect = nullptr;
+  TEffectCommand* EffectCommand = nullptr;  // the main window's "Effect" command
   TForm_Preferences* Form_Preferences = nullptr;
   TForm_info* Form_info = nullptr;
   std::unique_ptr<Tlogo_flash> logo_flash;  // freed once it has been shown

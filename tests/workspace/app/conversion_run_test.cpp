@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "app_test_support.h"
 #include "common/ini_file.h"
+#include "editors/effect/picture_ops.h"
 #include "media/av_probe.h"
 #include "platform/fake_shell.h"
 #include "platform/power.h"
@@ -562,6 +564,50 @@ TEST_F(ConversionRunTest, RunsAfterComingBackFromTheTrayGetTheirEvents) {
   EXPECT_EQ(Entry(1).State, "Done");
   EXPECT_GT(progressEvents, 0);
   EXPECT_TRUE(main->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The mean red value of a square around (x, y).
+double MeanAround(const vm::TBitmap& b, int x, int y, int radius = 6) {
+  double sum = 0;
+  int n = 0;
+  for (int yy = y - radius; yy <= y + radius; ++yy)
+    for (int xx = x - radius; xx <= x + radius; ++xx, ++n) sum += b.Pixel(xx, yy) & 0xff;
+  return sum / n;
+}
+
+TEST_F(ConversionRunTest, EffectsOnTheLeftHalfOnlyReachTheConvertedFile) {
+  const std::string grey = vmtest::Generate(
+      "run-grey.avi", "-f lavfi -i color=c=0x505050:size=160x120:rate=25:duration=1 -c:v mpeg4 -q:v 2");
+  main->Tree1->AddFiles({QString::fromStdString(grey)});
+  vm::TTree& e = Entry(0);
+  e.Width = 160;  // no scaling and no bars: halves stay where they were
+  e.Height = 120;
+  e.EffectOn = true;
+  e.Brightness = 60;
+  e.EffectLeft = 0;
+  e.EffectTop = 0;
+  e.EffectRight = 80;
+  e.EffectBottom = 120;
+  FinishWhenDone();
+  run->GlimButton_RUNClick();
+  ASSERT_EQ(Entry(0).State, "Done");
+  vm::TOutputOptions output;
+  main->Transcoder.GetOutputOptions(0, 0, output);
+
+  vm::TAVProbe probe;
+  ASSERT_TRUE(probe.Open(output.FileName)) << output.FileName;
+  for (int frame = 0; frame < 10; ++frame) ASSERT_TRUE(probe.DecodeNextFrame()) << frame;
+  vm::TBitmap picture;
+  ASSERT_TRUE(probe.GetBitmap(picture));
+  ASSERT_EQ(picture.Width(), 160);
+  const double left = MeanAround(picture, 40, 60), right = MeanAround(picture, 120, 60);
+  EXPECT_NEAR(right, 80, 3);  // untouched
+  // Brightness 60 maps 80 to 121.
+  EXPECT_NEAR(left, vm::fx::LightnessCurve(60)[static_cast<std::size_t>(std::lround(right))], 3);
 }
 
 }  // namespace
