@@ -28,8 +28,7 @@ struct TJobLists {
   std::vector<std::string> TaskEntryIDs;   // line i: the ID of the entry of task i
   std::vector<std::string> MergeTemp;      // first-pass outputs of merged items, " " after each item
   std::vector<std::string> Merge_ID_LIST;  // the merged items' IDs, in queueing order
-  std::vector<std::string>
-      MergeFillers;  // silence and black pictures of the first pass, removed with MergeTemp
+  std::vector<std::string> MergeFillers;   // the first pass's silence and black, removed with MergeTemp
   void Clear() {
     TaskEntryIDs.clear();
     MergeTemp.clear();
