@@ -45,7 +45,7 @@ struct TTemporaryFiles {
     std::error_code ec;
     for (const std::string& file : lists.MergeTemp)
       if (file != " ") fs::remove(file, ec);
-    for (const std::string& file : lists.MergeSilence) fs::remove(file, ec);
+    for (const std::string& file : lists.MergeFillers) fs::remove(file, ec);
   }
 };
 

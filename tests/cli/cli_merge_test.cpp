@@ -83,6 +83,22 @@ TEST_F(CliMergeTest, ThreeFilesBecomeOneOutputInStep) {
   for (int i = 0; i < 2; ++i) EXPECT_NEAR(sound[i], picture[i], frame) << "join " << i + 1;
 }
 
+TEST_F(CliMergeTest, AnAudioFileAfterAVideoKeepsThePicture) {
+  const vmtest::TMergeSample video = vmtest::MergeSamples()[0];
+  const vmtest::TMergeSample tone = vmtest::AudioOnlySample();
+  const std::set<std::string> before = MergeFolder();
+  const TCliRun run = Cli({"merge", "-q", "-p", "Phone - MP4 H.264 (480x320)", "-o", dir_, "--name", "Mix",
+                           video.Path, tone.Path});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string joined = dir_ + "Mix_(new).mp4";
+  EXPECT_EQ(run.out, joined + "\n");
+  EXPECT_EQ(MergeFolder(), before);  // the black picture is gone with the temporary files
+  EXPECT_EQ(vmtest::StreamKinds(joined), "video,audio");
+  EXPECT_EQ(vmtest::DecodeErrors(joined), "");
+  EXPECT_NEAR(vmtest::FormatDuration(joined), video.Seconds + tone.Seconds, 0.1);
+  EXPECT_NEAR(vmtest::StreamDuration(joined, "v:0"), video.Seconds + tone.Seconds, 0.1);
+}
+
 TEST_F(CliMergeTest, AFileThatFailsLeavesNothingBehind) {
   const std::vector<vmtest::TMergeSample> samples = vmtest::MergeSamples();
   const std::string broken = dir_ + "broken.avi";

@@ -457,11 +457,11 @@ void TConversionRun::DeleteMergeFiles() {
     std::error_code ec;
     std::filesystem::remove(file, ec);
   }
-  for (const std::string& file : lists_.MergeSilence) {
+  for (const std::string& file : lists_.MergeFillers) {
     std::error_code ec;
     std::filesystem::remove(file, ec);
   }
-  lists_.MergeSilence.clear();
+  lists_.MergeFillers.clear();
   form_.MergeTemp->clear();
   form_.Merge_ID_LIST->clear();
 }

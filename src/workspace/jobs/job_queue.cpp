@@ -80,16 +80,19 @@ bool TJobQueue::QueueEntry(TTree& entry) {
 }
 
 bool TJobQueue::QueueMergedItem(TTree& item, const std::vector<const TTree*>& children,
-                                const std::vector<std::string>& sound) {
+                                const std::vector<std::string>& fillers) {
   lists_.Merge_ID_LIST.push_back(std::to_string(item.ID));
   for (std::size_t i = 0; i < children.size(); ++i) {
     const TTree* child = children[i];
     if (child->FileName == "Effect") continue;
     int task = QueueInput(-1, builder_.BuildInputOptions(*child), true);
-    if (task >= 0 && i < sound.size() && !sound[i].empty()) {
+    if (task >= 0 && i < fillers.size() && !fillers[i].empty()) {
       TInputOptions extra;
       InitInputOptions(extra);
-      extra.FileName = sound[i];
+      extra.FileName = fillers[i];
+      // An audio file's input turns video off (its cover is no video); the black picture
+      // must still reach the output.
+      extra.ExtOptions = "vn=0";
       try {
         if (!transcoder_.AddInputFile(task, extra.FileName, &extra)) {
           lastError_ = transcoder_.LastError();

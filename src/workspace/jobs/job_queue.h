@@ -28,12 +28,12 @@ struct TJobLists {
   std::vector<std::string> TaskEntryIDs;   // line i: the ID of the entry of task i
   std::vector<std::string> MergeTemp;      // first-pass outputs of merged items, " " after each item
   std::vector<std::string> Merge_ID_LIST;  // the merged items' IDs, in queueing order
-  std::vector<std::string> MergeSilence;   // silence written for the first pass, removed with MergeTemp
+  std::vector<std::string> MergeFillers;   // the first pass's silence and black, removed with MergeTemp
   void Clear() {
     TaskEntryIDs.clear();
     MergeTemp.clear();
     Merge_ID_LIST.clear();
-    MergeSilence.clear();
+    MergeFillers.clear();
   }
 };
 
@@ -57,10 +57,10 @@ class TJobQueue {
   bool QueueEntry(TTree& entry);
   // A merged item: one task per file (an "Effect" child is not a file), each fitted from
   // that file's picture size. A file whose task cannot be created is left out silently.
-  // `sound`, when given, holds per child a second input whose audio the file's task takes
-  // (its silence when it has none); empty for none.
+  // `fillers`, when given, holds per child a second input that brings the stream the file
+  // lacks (silence, or a black picture); empty for none.
   bool QueueMergedItem(TTree& item, const std::vector<const TTree*>& children,
-                       const std::vector<std::string>& sound = {});
+                       const std::vector<std::string>& fillers = {});
 
   // The engine's message of the last failed call.
   const std::string& LastError() const { return lastError_; }

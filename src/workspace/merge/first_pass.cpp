@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "workspace/jobs/output_name.h"
+#include "workspace/merge/black_picture.h"
 #include "workspace/merge/silent_audio.h"
 
 namespace vm {
@@ -55,6 +56,14 @@ std::vector<bool> PartsNeedingSilence(const std::vector<TMergePartFacts>& parts)
   return silence;
 }
 
+std::vector<bool> PartsNeedingPicture(const std::vector<TMergePartFacts>& parts) {
+  bool anyVideo = false;
+  for (const TMergePartFacts& part : parts) anyVideo = anyVideo || part.HasVideo;
+  std::vector<bool> picture;
+  for (const TMergePartFacts& part : parts) picture.push_back(anyVideo && part.Opened && !part.HasVideo);
+  return picture;
+}
+
 bool TMergeFirstPass::Queue(TTree& item, const std::vector<const TTree*>& children) {
   std::error_code ec;
   std::filesystem::create_directories(mergeDir_, ec);
@@ -64,19 +73,34 @@ bool TMergeFirstPass::Queue(TTree& item, const std::vector<const TTree*>& childr
                                                 : ReadMergePartFacts(probe_, child->FilePath));
   TTree settings = FirstPassSettings(item, parts);
   const std::vector<bool> silence = PartsNeedingSilence(parts);
-  std::vector<std::string> sound(children.size());
+  const std::vector<bool> picture = PartsNeedingPicture(parts);
+  // An audio profile drops the picture anyway.
+  const bool videoOut = settings.Width + settings.Height > 0;
+  std::vector<std::string> fillers(children.size());
   for (std::size_t i = 0; i < children.size(); ++i) {
-    if (!silence[i]) continue;
-    const std::string path = UniqueOutputName(mergeDir_, "Merge_Silence", ".wav");
-    std::string error;
-    const int rate = settings.SampleRate > 0 ? static_cast<int>(settings.SampleRate) : 44100;
-    const int channels = settings.Channels > 0 ? settings.Channels : 2;
-    // Without its silence the file still converts; the join then stops at its missing sound.
-    if (!WriteSilentWav(path, parts[i].Duration, rate, channels, error)) continue;
-    lists_.MergeSilence.push_back(path);
-    sound[i] = path;
+    std::string path, error;
+    bool written = false;
+    if (silence[i]) {
+      path = UniqueOutputName(mergeDir_, "Merge_Silence", ".wav");
+      const int rate = settings.SampleRate > 0 ? static_cast<int>(settings.SampleRate) : 44100;
+      const int channels = settings.Channels > 0 ? settings.Channels : 2;
+      written = WriteSilentWav(path, parts[i].Duration, rate, channels, error);
+    } else if (picture[i] && videoOut) {
+      path = UniqueOutputName(mergeDir_, "Merge_Black", ".y4m");
+      written = WriteBlackVideo(path, parts[i].Duration, settings.FrameRate, error);
+    } else {
+      continue;
+    }
+    // Without its filler the file still converts; the join then stops at the missing stream.
+    if (!written) {
+      std::error_code removeError;
+      std::filesystem::remove(path, removeError);
+      continue;
+    }
+    lists_.MergeFillers.push_back(path);
+    fillers[i] = path;
   }
-  const bool ok = queue_.QueueMergedItem(settings, children, sound);
+  const bool ok = queue_.QueueMergedItem(settings, children, fillers);
   item.SourceWidth = settings.SourceWidth;
   item.SourceHeight = settings.SourceHeight;
   item.SourcePixelAspect = settings.SourcePixelAspect;

@@ -33,6 +33,10 @@ TTree FirstPassSettings(const TTree& item, const std::vector<TMergePartFacts>& p
 // output keeps its sound track and the later parts stay in step.
 std::vector<bool> PartsNeedingSilence(const std::vector<TMergePartFacts>& parts);
 
+// The parts that get a black picture: without video while another part has some, so that
+// every temporary file has the picture the join copies.
+std::vector<bool> PartsNeedingPicture(const std::vector<TMergePartFacts>& parts);
+
 class TMergeFirstPass {
  public:
   // `programDir` with a trailing '/'; its "Merge/" folder is created when missing.
@@ -40,8 +44,8 @@ class TMergeFirstPass {
       : queue_(queue), lists_(lists), probe_(probe), mergeDir_(std::move(programDir) + "Merge/") {}
 
   // Queues one task per file of the merged item (an "Effect" child is not a file) and writes
-  // the silence that files without audio need. `item`'s record keeps its own settings.
-  // False when the queueing must stop (the queue's warning has been shown).
+  // the silence that files without audio need, and the black picture of files without video. `item`'s record
+  // keeps its own settings. False when the queueing must stop (the queue's warning has been shown).
   bool Queue(TTree& item, const std::vector<const TTree*>& children);
 
  private:

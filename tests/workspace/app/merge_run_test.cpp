@@ -157,6 +157,31 @@ TEST_F(MergeRunTest, ThreeFilesJoinInStepWithTheSilentPartKept) {
   for (int i = 0; i < 2; ++i) EXPECT_NEAR(sound[i], picture[i], frame) << "join " << i + 1;
 }
 
+TEST_F(MergeRunTest, AnAudioFileAfterAVideoGetsABlackPicture) {
+  const vmtest::TMergeSample video = vmtest::MergeSamples()[0];
+  const vmtest::TMergeSample tone = vmtest::AudioOnlySample();
+  vm::TListNode* item = AddMergedItem("Merged Item 1", {video.Path, tone.Path});
+  EXPECT_TRUE(item->Data.HasVideo);
+  FinishWhenDone();
+  run->GlimButton_RUNClick();
+
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  EXPECT_TRUE(sink.warnings.empty());
+  EXPECT_EQ(item->Data.State, "Done");
+  EXPECT_TRUE(fs::is_empty(dir + "Merge"));  // the black picture went with the temporary files
+  const std::string joined = main->video_name1->text().toStdString() + "/Merged Item 1_(new).mp4";
+  ASSERT_TRUE(fs::exists(joined)) << joined;
+  EXPECT_EQ(vmtest::StreamKinds(joined), "video,audio");
+  EXPECT_EQ(vmtest::DecodeErrors(joined), "");
+  const double sum = video.Seconds + tone.Seconds;
+  EXPECT_NEAR(vmtest::FormatDuration(joined), sum, 0.1);
+  EXPECT_NEAR(vmtest::StreamDuration(joined, "v:0"), sum, 0.1);
+  // Red, then black for as long as the tone lasts.
+  const std::vector<double> picture = vmtest::PictureJoins(joined);
+  ASSERT_EQ(picture.size(), 1u);
+  EXPECT_NEAR(picture[0], video.Seconds, 0.1);
+}
+
 TEST_F(MergeRunTest, AJoinOutputThatCannotBeMadeSaysMergeError) {
   const std::vector<vmtest::TMergeSample> samples = vmtest::MergeSamples();
   vm::TListNode* item = AddMergedItem("Merged Item 1", {samples[0].Path, samples[2].Path});

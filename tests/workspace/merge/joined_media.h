@@ -55,6 +55,23 @@ inline std::vector<TMergeSample> MergeSamples() {
   };
 }
 
+// A tone with no picture, to join after a video file.
+inline TMergeSample AudioOnlySample() {
+  return {Generate("merge-tone.mp3",
+                   "-f lavfi -i sine=frequency=660:sample_rate=44100:duration=1.5 -c:a libmp3lame"),
+          1.5};
+}
+
+// "video,audio" when the file has both kinds of stream (in the order ffprobe lists them).
+inline std::string StreamKinds(const std::string& file) {
+  std::string out;
+  if (Run("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + file + "'", &out) != 0)
+    return "";
+  std::string kinds;
+  for (const std::string& line : MediaLines(out)) kinds += (kinds.empty() ? "" : ",") + line;
+  return kinds;
+}
+
 inline double FormatDuration(const std::string& file) {
   std::string out;
   if (Run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'", &out) != 0) return -1;

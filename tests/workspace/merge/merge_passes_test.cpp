@@ -9,6 +9,7 @@
 #include "engine/transcode/ffmpeg_task.h"
 #include "media/av_probe.h"
 #include "support/test_paths.h"
+#include "workspace/merge/black_picture.h"
 #include "workspace/merge/first_pass.h"
 #include "workspace/merge/join_pass.h"
 #include "workspace/merge/joined_media.h"
@@ -37,6 +38,36 @@ TEST(MergeFirstPass, SettingsLeftToTheSourceComeFromTheFirstFileThatHasThem) {
   EXPECT_EQ(vm::PartsNeedingSilence({both, picture, unreadable}), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(vm::PartsNeedingSilence({picture, picture}),
             (std::vector<bool>{false, false}));  // no sound at all
+  EXPECT_EQ(vm::PartsNeedingPicture({sound, both, unreadable}), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(vm::PartsNeedingPicture({sound, sound}), (std::vector<bool>{false, false}));  // no video at all
+}
+
+TEST(MergeFirstPass, BlackPictureRatesReadAsTheEngineReadsTheProfile) {
+  const std::pair<double, std::pair<int, int>> cases[] = {
+      {25, {25, 1}},
+      {29.97, {30000, 1001}},
+      {30000.0 / 1001, {30000, 1001}},
+      {23.976, {24000, 1001}},
+      {59.94, {60000, 1001}},
+      {12.5, {25, 2}},
+      {0, {25, 1}},
+  };
+  for (const auto& [fps, expected] : cases) {
+    const vm::TRateFraction rate = vm::RateFraction(fps);
+    EXPECT_EQ(std::make_pair(rate.Num, rate.Den), expected) << fps;
+  }
+}
+
+TEST(MergeFirstPass, BlackPictureIsAVideoOfTheLength) {
+  const std::string dir = vmtest::ScratchDir("merge_black");
+  std::string error;
+  ASSERT_TRUE(vm::WriteBlackVideo(dir + "b.y4m", 1500000, 29.97, error)) << error;
+  EXPECT_EQ(vmtest::StreamKinds(dir + "b.y4m"), "video");
+  EXPECT_NEAR(vmtest::FormatDuration(dir + "b.y4m"), 1.5, 0.5 / 29.97);
+  EXPECT_NEAR(vmtest::FrameRate(dir + "b.y4m"), 30000.0 / 1001, 0.001);
+  EXPECT_EQ(vmtest::DecodeErrors(dir + "b.y4m"), "");
+  EXPECT_FALSE(vm::WriteBlackVideo(dir + "no/such/folder/b.y4m", 1000000, 25, error));
+  EXPECT_FALSE(vm::WriteBlackVideo(dir + "c.y4m", 0, 25, error));
 }
 
 TEST(MergeFirstPass, SilenceIsAWavOfTheLength) {
@@ -117,11 +148,11 @@ TEST_F(MergePassesTest, TwoItemsOfTwoFilesGiveFourTemporaryFilesAndTwoJoinTasks)
   EXPECT_EQ(lists_.Merge_ID_LIST, (std::vector<std::string>{"10", "20"}));
   EXPECT_EQ(lists_.TaskEntryIDs, (std::vector<std::string>{"10", "10", "20", "20"}));
   // The green part has no sound: it takes its silence as a second input.
-  ASSERT_EQ(lists_.MergeSilence.size(), 1u);
-  EXPECT_EQ(lists_.MergeSilence[0], merge + "Merge_Silence_(new).wav");
+  ASSERT_EQ(lists_.MergeFillers.size(), 1u);
+  EXPECT_EQ(lists_.MergeFillers[0], merge + "Merge_Silence_(new).wav");
   EXPECT_EQ(transcoder_.Task(1)->InputCount(), 2);
   EXPECT_EQ(transcoder_.Task(0)->InputCount(), 1);
-  EXPECT_NEAR(vmtest::FormatDuration(lists_.MergeSilence[0]), samples[1].Seconds, 0.05);
+  EXPECT_NEAR(vmtest::FormatDuration(lists_.MergeFillers[0]), samples[1].Seconds, 0.05);
   vm::TOutputOptions out;
   transcoder_.GetOutputOptions(0, 0, out);
   EXPECT_EQ(out.FrameRate, "25");  // the profile left it to the source: the first file's rate
