@@ -13,7 +13,7 @@ double DisplayAspect(double aspectSetting, double sampleAspect, int pictureWidth
   return sampleAspect * pictureWidth / pictureHeight;
 }
 
-TDisplayRect FitPicture(int areaLeft, int areaTop, int areaWidth, int areaHeight, double aspect) {
+TDisplayRect FitDisplayRect(int areaLeft, int areaTop, int areaWidth, int areaHeight, double aspect) {
   if (areaWidth <= 0 || areaHeight <= 0 || !(aspect > 0)) return {areaLeft, areaTop, 0, 0};
   int h = areaHeight;
   int w = static_cast<int>(std::lround(h * aspect)) & ~1;

@@ -12,6 +12,6 @@ struct TDisplayRect {
 double DisplayAspect(double aspectSetting, double sampleAspect, int pictureWidth, int pictureHeight,
                      int areaWidth, int areaHeight);
 
-TDisplayRect FitPicture(int areaLeft, int areaTop, int areaWidth, int areaHeight, double aspect);
+TDisplayRect FitDisplayRect(int areaLeft, int areaTop, int areaWidth, int areaHeight, double aspect);
 
 }  // namespace vm

@@ -13,6 +13,7 @@
 #include "engine/ffmpeg_logger.h"
 #include "engine/file_names.h"
 #include "engine/picture/stream_picture.h"
+#include "media/player/read_interrupt.h"
 
 namespace vm {
 namespace {
@@ -104,7 +105,16 @@ void TPlayback::Close() {
     std::lock_guard<std::mutex> lock(pictureLock_);
     pictureCond_.notify_all();
   }
-  if (readThread_.joinable()) readThread_.join();
+  if (readThread_.joinable()) {
+    // A read blocked in the system (a pipe, a stalled disk) is woken until the thread ends.
+    std::unique_lock<std::mutex> lock(readEndLock_);
+    while (!readEnded_) {
+      InterruptBlockingCall(readThread_);
+      readEnd_.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    lock.unlock();
+    readThread_.join();
+  }
   if (refreshThread_.joinable()) refreshThread_.join();
   std::lock_guard<std::mutex> lock(pictureLock_);
   for (TPicture& p : pictures_)
@@ -124,6 +134,9 @@ void TPlayback::ReadThread() {
     while (!abort_) Sleep(100);
   }
   CleanUp(failed);
+  std::lock_guard<std::mutex> lock(readEndLock_);
+  readEnded_ = true;
+  readEnd_.notify_all();
 }
 
 bool TPlayback::OpenInput() {

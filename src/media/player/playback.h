@@ -167,7 +167,10 @@ class TPlayback {
   int frameWidth_ = -1, frameHeight_ = -1;
   AVRational videoFrameRate_{0, 1};
 
-  std::thread readThread_;      // started by Start, joined by Close
+  std::thread readThread_;  // started by Start, joined by Close
+  std::mutex readEndLock_;  // guards readEnded_
+  std::condition_variable readEnd_;
+  bool readEnded_ = false;
   std::thread videoThread_;     // started and joined by the reading thread
   std::thread subtitleThread_;  // started and joined by the reading thread
   std::thread refreshThread_;   // started by Start, joined by Close

@@ -134,7 +134,7 @@ void TPlayerOutput::DrawPicture(const AVFrame& picture, const std::vector<const 
   const double aspect =
       DisplayAspect(aspectRatio_, sar.num > 0 && sar.den > 0 ? double(sar.num) / sar.den : 0, picture.width,
                     picture.height, areaWidth, areaHeight);
-  const TDisplayRect r = FitPicture(0, 0, areaWidth, areaHeight, aspect);
+  const TDisplayRect r = FitDisplayRect(0, 0, areaWidth, areaHeight, aspect);
   if (r.Width <= 0 || r.Height <= 0) return;
   const AVFrame* source = &picture;
   if (!subtitles.empty() && picture.format == AV_PIX_FMT_YUV420P) {

@@ -22,6 +22,7 @@
 #include "service/progress/convert_window.h"
 #include "service/web_links.h"
 #include "workspace/app/conversion_run.h"
+#include "workspace/player/preview_panel.h"
 
 namespace vm {
 
@@ -405,6 +406,7 @@ void TForm1::FormCreate() {
   Tree1->Tree().Clear();
   Tree1->Repaint();
   HostList();
+  HostPreview();
   const auto loadCatalogue = [this](const std::string&) {
     return catalogue_.Load(options_.programDir) && catalogue_.Count() > 0;
   };

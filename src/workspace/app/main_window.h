@@ -24,6 +24,7 @@
 
 #include "engine/transcode/transcoder.h"
 #include "media/av_probe.h"
+#include "media/player/ff_player.h"
 #include "service/glim_button.h"
 #include "service/glim_image.h"
 #include "service/setup_ini.h"
@@ -40,6 +41,7 @@ class TForm_About;
 class TForm_info;
 class TForm_Convert;
 class TConversionRun;
+class TPreviewPanel;
 
 // Warnings in a message box (the program's own; tests give their own sink).
 class TMessageBoxSink : public TMessageSink {
@@ -89,6 +91,8 @@ class TForm1 : public QMainWindow {
   TForm_Preferences* Preferences() const { return preferences_; }
   TTranscoder Transcoder;
   std::unique_ptr<TAVProbe> MainProbe;
+  TFFPlayer FFPlayer;
+  TPreviewPanel* Preview() const { return preview_.get(); }
   const TSetupIni& Setup() const { return setup_; }
   const std::string& ProgramFolder() const { return options_.programDir; }
 
@@ -191,6 +195,7 @@ class TForm1 : public QMainWindow {
   void HoldPendingCommands();
   void HostList();
   void HostProfiles();
+  void HostPreview();
   void StopEngine();
   QAction* AddAction(QMenu* menu, const char* name, const char* caption);
 
@@ -209,6 +214,7 @@ class TForm1 : public QMainWindow {
   std::function<void()> autoUpdateCheck_;
   std::function<void()> mutePlayer_;
   std::function<void()> stopEngine_;
+  std::unique_ptr<TPreviewPanel> preview_;  // after FFPlayer: it stops the player first
 };
 
 }  // namespace vm

@@ -38,21 +38,21 @@ TEST(PlayerEventQueue, AFullRingDropsTheOldest) {
 TEST(DisplayFit, PictureOwnShapeFixedRatioAndFill) {
   // 720 x 576 with 16:15 pixels shows at 4:3, centred, even sides.
   double a = vm::DisplayAspect(0, 16.0 / 15, 720, 576, 500, 300);
-  vm::TDisplayRect r = vm::FitPicture(0, 0, 500, 300, a);
+  vm::TDisplayRect r = vm::FitDisplayRect(0, 0, 500, 300, a);
   EXPECT_EQ(r.Width, 400);
   EXPECT_EQ(r.Height, 300);
   EXPECT_EQ(r.Left, 50);
   EXPECT_EQ(r.Top, 0);
   // Unknown pixel shape counts as square; a tall area letterboxes with even height.
   a = vm::DisplayAspect(0, 0, 320, 180, 301, 400);
-  r = vm::FitPicture(10, 20, 301, 400, a);
+  r = vm::FitDisplayRect(10, 20, 301, 400, a);
   EXPECT_EQ(r.Width, 301);
   EXPECT_EQ(r.Height, 168);
   EXPECT_EQ(r.Left, 10);
   EXPECT_EQ(r.Top, 20 + 116);
   // Negative: the area's own ratio fills it.
   a = vm::DisplayAspect(-1, 1, 320, 240, 280, 208);
-  r = vm::FitPicture(0, 0, 280, 208, a);
+  r = vm::FitDisplayRect(0, 0, 280, 208, a);
   EXPECT_EQ(r.Width, 280);
   EXPECT_EQ(r.Height, 208);
   EXPECT_DOUBLE_EQ(vm::DisplayAspect(1.5, 1, 320, 240, 280, 208), 1.5);

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -265,6 +268,48 @@ TEST_F(PlayerTest, TurnedPhoneRecordingsStandUpright) {
   const vm::TBitmap& picture = player_.CurrentFrame(pts);
   EXPECT_EQ(picture.Width(), 60);
   EXPECT_EQ(picture.Height(), 100);
+}
+
+}  // namespace
+
+namespace {
+
+// Stop returns although the reading thread is blocked in a read from a pipe whose writer
+// has nothing more to say (and does not close it).
+TEST_F(PlayerTest, StopReturnsWhileTheReaderHangsInARead) {
+  const std::string source =
+      vmtest::Generate("player_pipe.ts", "-f lavfi -i sine=frequency=500:duration=3 -c:a mp2 -f mpegts");
+  const std::string fifo = vmtest::ScratchDir("player-fifo") + "stream.ts";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::mutex lock;
+  std::condition_variable changed;
+  bool done = false;
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    std::ifstream in(source, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = 0; fd >= 0 && at < data.size();) {
+      const ssize_t n = ::write(fd, data.data() + at, data.size() - at);
+      if (n <= 0) break;
+      at += std::size_t(n);
+    }
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return done; });
+    if (fd >= 0) ::close(fd);
+  });
+  const bool opened = player_.Open(fifo, &surface_, false);
+  EXPECT_TRUE(opened) << player_.LastError();
+  if (opened) {
+    EXPECT_TRUE(events_.WaitFor([&] { return !events_.PositionsLocked().empty(); }));
+    player_.Stop(true);
+    EXPECT_EQ(player_.AudioStreamIndex(), -1);
+  }
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+    changed.notify_all();
+  }
+  writer.join();
 }
 
 }  // namespace
