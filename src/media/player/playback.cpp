@@ -246,6 +246,7 @@ bool TPlayback::OpenStream(int index) {
       audioFrame_ = lav::av_frame_alloc();
       audioPacket_ = lav::av_packet_alloc();
       audioDevice_ = lav::SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+      deviceBufferBytes_ = int(obtained.size);
       if (audioDevice_ == 0 || !audioFrame_ || !audioPacket_) {
         Log(host_.LogSender(), llError, std::string("SDL_OpenAudio() failed: ") + lav::SDL_GetError());
         audioDevice_ = 0;
@@ -492,10 +493,12 @@ void TPlayback::TogglePause() {
 }
 
 double TPlayback::AudioClock() const {
-  const double bytesPerSecond = double(audioRate_) * 2 * audioChannels_;
-  if (bytesPerSecond <= 0) return audioClock_;
-  const int waiting = audioBufferSize_ - audioBufferIndex_;
-  return audioClock_ - std::max(waiting, 0) / bytesPerSecond;
+  // The time of the sound being heard: what the last callback handed over, less what the
+  // device still holds, moved on by the time since (not while paused: then nothing plays).
+  std::lock_guard<std::mutex> lock(audioClockLock_);
+  if (heardAt_ == 0) return audioClock_;
+  if (paused_) return heardClock_;
+  return heardClock_ + (lav::av_gettime_relative() - heardAt_) / 1000000.0;
 }
 
 double TPlayback::VideoClock() const {
@@ -624,7 +627,7 @@ double TPlayback::TargetTime(double pts) {
     frameLastDelay_ = delay;
   frameLastPts_ = pts;
   if (audioIndex_ >= 0) {
-    const double diff = videoClock_ - MasterClock();
+    const double diff = VideoClock() - MasterClock();
     const double threshold = std::max(kSyncThreshold, delay);
     if (std::fabs(diff) < kNoSyncThreshold) {
       if (diff <= -threshold)
@@ -989,6 +992,7 @@ int TPlayback::DecodeAudioFrame() {
 
 void TPlayback::AudioCallback(Uint8* stream, int len) {
   lastCallbackUs_ = lav::av_gettime();
+  const std::int64_t calledAt = lav::av_gettime_relative();
   while (len > 0) {
     if (audioBufferIndex_ >= audioBufferSize_) {
       if (audioQueue_.Aborted()) break;
@@ -1022,6 +1026,12 @@ void TPlayback::AudioCallback(Uint8* stream, int len) {
     audioBufferIndex_ = audioBufferIndex_ + n;
   }
   if (len > 0) std::memset(stream, 0, std::size_t(len));
+  const double bytesPerSecond = double(audioRate_) * 2 * audioChannels_;
+  const int waiting = std::max(0, audioBufferSize_ - audioBufferIndex_);
+  std::lock_guard<std::mutex> lock(audioClockLock_);
+  // The device plays this callback's bytes after the ones it holds already.
+  heardClock_ = audioClock_ - (2.0 * deviceBufferBytes_ + waiting) / bytesPerSecond;
+  heardAt_ = calledAt;
 }
 
 }  // namespace vm

@@ -238,6 +238,10 @@ class TPlayback {
   std::atomic<int> audioBufferSize_{0}, audioBufferIndex_{0};
   std::atomic<double> audioClock_{0};
   std::atomic<std::int64_t> lastCallbackUs_{0};
+  int deviceBufferBytes_ = 0;          // set before the device starts
+  mutable std::mutex audioClockLock_;  // guards heardClock_, heardAt_
+  double heardClock_ = 0;              // audio clock of the sound heard at heardAt_
+  std::int64_t heardAt_ = 0;           // av_gettime_relative() of the last callback, 0 before it
   AVFrame* audioFrame_ = nullptr;
   AVPacket* audioPacket_ = nullptr;
   SwrContext* resampler_ = nullptr;
