@@ -138,10 +138,12 @@ void TPreviewPanel::bsSkinSlider2MouseUp() {
 }
 
 void TPreviewPanel::FFPlayerState(TPlayState state) {
+  // A state can arrive after the user has already changed it again (a drag resumes while
+  // the pause it made is still on its way); the buttons follow the player as it is now.
   switch (state) {
     case psPause:
     case psStep:
-      SetButtons(true, false, true, true);
+      if (player_.IsPaused()) SetButtons(true, false, true, true);
       break;
     case psStop:
       c_.Panel1->update();
@@ -159,6 +161,7 @@ void TPreviewPanel::FFPlayerState(TPlayState state) {
       break;
     case psPlay:
     case psResume:
+      if (!player_.IsPaused()) SetButtons(false, true, true, true);
       break;
   }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QImage>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app_test_support.h"
@@ -90,6 +92,12 @@ TEST_F(MainWindowPreviewTest, SelectPlayDragPauseAndSnapshot) {
   EXPECT_EQ(main->Label7->text().toStdString(), vm::FormatTime(main->Workspace().PreviewDuration));
   ASSERT_TRUE(RunUntil([&] { return main->Label8->text() != "00:00:00.000"; }));
   EXPECT_FALSE(main->FFPlayer.IsPaused());
+  // The picture fills the panel (160 x 120 is 4:3 like the panel, give or take a line).
+  ASSERT_TRUE(RunUntil([&] { return main->Preview()->View()->Image() != nullptr; }));
+  const QImage shown = main->Panel1->grab().toImage();
+  EXPECT_NE(shown.pixelColor(140, 104), QColor(Qt::black));
+  EXPECT_NE(shown.pixelColor(20, 104), QColor(Qt::black));
+  if (const char* keep = std::getenv("VM_KEEP_SCREENSHOT")) main->grab().save(keep);
 
   // Dragging while playing pauses, seeks, and resumes after the release.
   QSlider* slider = main->bsSkinSlider2;
