@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -224,6 +225,27 @@ INSTANTIATE_TEST_SUITE_P(
       const std::string name = info.param.name;
       return name.substr(7, name.find('.') - 7);
     });
+
+// The hook draws on each picture on the video thread before it is shown.
+TEST_F(PlayerTest, TheHookDrawsOnThePicturesShown) {
+  std::atomic<bool> onMain{false};
+  std::atomic<int> calls{0};
+  player_.Hook = true;
+  player_.OnHook = [&](vm::TFFBaseComponent*, vm::TBitmap& bitmap, std::int64_t) {
+    onMain = onMain || vm::MainThread().IsMainThread();
+    ++calls;
+    bitmap.Fill(0x0000FF);  // red
+  };
+  ASSERT_TRUE(player_.Open(ShortAV(), &surface_, true));
+  ASSERT_TRUE(Eventually([&] { return surface_.Shows() > 0; }));
+  const auto image = surface_.Last();
+  const std::uint32_t middle =
+      image->Pixels[std::size_t(image->Height / 2) * image->Width + image->Width / 2];
+  EXPECT_GT((middle >> 16) & 0xFF, 200u);
+  EXPECT_LT(middle & 0xFF, 60u);
+  EXPECT_GE(calls, 1);
+  EXPECT_FALSE(onMain);
+}
 
 TEST_F(PlayerTest, FixedAndFillingAspectRatios) {
   player_.SetAspectRatio(-1);  // fill the area
