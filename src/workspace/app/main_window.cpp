@@ -24,6 +24,7 @@
 #include "workspace/app/conversion_run.h"
 #include "workspace/app/merge_host.h"
 #include "workspace/app/profile_settings_link.h"
+#include "workspace/player/preview_panel.h"
 
 namespace vm {
 
@@ -411,6 +412,7 @@ void TForm1::FormCreate() {
   Tree1->Tree().Clear();
   Tree1->Repaint();
   HostList();
+  HostPreview();
   const auto loadCatalogue = [this](const std::string&) {
     return catalogue_.Load(options_.programDir) && catalogue_.Count() > 0;
   };

@@ -25,6 +25,7 @@
 #include "editors/effect/effect_processor.h"
 #include "engine/transcode/transcoder.h"
 #include "media/av_probe.h"
+#include "media/player/ff_player.h"
 #include "service/glim_button.h"
 #include "service/glim_image.h"
 #include "service/setup_ini.h"
@@ -46,6 +47,7 @@ class TForm_SavePro;
 class TProfileSettingsLink;
 class TProfileSettingsHost;
 class TMergeHost;
+class TPreviewPanel;
 
 // Warnings in a message box (the program's own; tests give their own sink).
 class TMessageBoxSink : public TMessageSink {
@@ -103,6 +105,8 @@ class TForm1 : public QMainWindow {
   // OldFilmLines and the effect arithmetic, shared by the effect window and the conversion's
   // frame hook; the old-film overlay is read through MainProbe.
   TEffectProcessor Effects;
+  TFFPlayer FFPlayer;
+  TPreviewPanel* Preview() const { return preview_.get(); }
   const TSetupIni& Setup() const { return setup_; }
   const std::string& ProgramFolder() const { return options_.programDir; }
 
@@ -206,6 +210,7 @@ class TForm1 : public QMainWindow {
   void HoldPendingCommands();
   void HostList();
   void HostProfiles();
+  void HostPreview();
   void StopEngine();
   QAction* AddAction(QMenu* menu, const char* name, const char* caption);
 
@@ -227,6 +232,7 @@ class TForm1 : public QMainWindow {
   std::function<void()> mutePlayer_;
   std::function<void()> stopEngine_;
   std::unique_ptr<TProbeOverlay> overlay_;
+  std::unique_ptr<TPreviewPanel> preview_;  // after FFPlayer: it stops the player first
 };
 
 }  // namespace vm
