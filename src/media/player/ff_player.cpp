@@ -103,6 +103,9 @@ bool TCustomPlayer::Open(const std::string& fileName, TPlayerSurface* surface, b
   options.DisableVideo = DisableVideo;
   options.FrameWidth = FrameWidth;
   options.FrameHeight = FrameHeight;
+  // Before the threads start: the video thread uses the hook converter from its first picture.
+  frameConverter_.Reset();
+  hookConverter_.Reset();
   auto playback = std::make_shared<TPlayback>(*host_, output_, options);
   if (!playback->Start()) {
     playback.reset();
@@ -120,8 +123,6 @@ bool TCustomPlayer::Open(const std::string& fileName, TPlayerSurface* surface, b
   }
   fileName_ = fileName;
 
-  frameConverter_.Reset();
-  hookConverter_.Reset();
   if (OnFileOpen) {
     const std::int64_t duration = playback->ImageSequence() ? 0 : playback->Duration();
     const auto call = [&] {
