@@ -1,4 +1,7 @@
 // The main window's preview: the player's panel, its handlers and the list's selection.
+#include <filesystem>
+
+#include "common/program_dir.h"
 #include "service/preferences_window.h"
 #include "workspace/app/main_window.h"
 #include "workspace/player/preview_panel.h"
@@ -22,7 +25,16 @@ void TForm1::HostPreview() {
   controls.SOUND_VOL = SOUND_VOL;
   // The preferences window holds the live snapshot settings once it exists.
   TSnapshotSettings snapshots;
-  snapshots.Folder = [this] { return preferences_ ? preferences_->SnapshotDir() : setup_.Snapshot(); };
+  snapshots.Folder = [this] {
+    std::string folder = preferences_ ? preferences_->SnapshotDir() : setup_.Snapshot();
+    // The program's own snapshot folder is made on first use, so a fresh install can take
+    // snapshots; a folder the user chose and later removed still gets the message.
+    if (IncludeTrailingSlash(folder) == IncludeTrailingSlash(setup_.DefaultSnapshotDir())) {
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+    }
+    return folder;
+  };
   snapshots.Format = [this] {
     return preferences_ ? preferences_->SnapshotFormat() : setup_.SnapshotFormat();
   };

@@ -147,6 +147,15 @@ TEST_F(MainWindowPreviewTest, SelectPlayDragPauseAndSnapshot) {
   EXPECT_EQ(preferences.SnapshotCount(), 1);
   EXPECT_EQ(vm::TSetupIni(dir).SnapshotCount(), 1);
 
+  // The program's own snapshot folder is made when it is missing, as on a fresh install.
+  const std::string ownFolder = vm::TSetupIni(dir).DefaultSnapshotDir();
+  std::filesystem::remove_all(ownFolder);
+  preferences.SetSnapshotDir(ownFolder);
+  Click(main->GlimButton_shot);
+  EXPECT_TRUE(std::filesystem::exists(ownFolder + "/clip_2.PNG"));
+  EXPECT_EQ(preferences.SnapshotCount(), 2);
+  EXPECT_EQ(sink.warnings.size(), 1u);
+
   // Stop: the panel goes back to its start.
   Click(main->GlimButton_stop);
   ASSERT_TRUE(RunUntil([&] { return !main->bsSkinSlider2->isEnabled(); }));
