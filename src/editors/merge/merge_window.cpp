@@ -45,7 +45,7 @@ TForm_Merge::TForm_Merge(TStringGroups& groups, TStringGroups& groupIds, int& ne
   ListBox1 = List(this, "ListBox1", QRect(12, 28, 270, 330), QAbstractItemView::ExtendedSelection);
   Caption(this, "Merged Items:", 354, 8);
   ListBox2 = List(this, "ListBox2", QRect(354, 28, 322, 110), QAbstractItemView::SingleSelection);
-  Caption(this, "Files of the merged item, in joining order:", 354, 148);
+  Caption(this, "Joining order:", 354, 148);
   ListBox3 = List(this, "ListBox3", QRect(354, 168, 322, 190), QAbstractItemView::SingleSelection);
   button_merge = Button(this, "button_merge", "Merge", QRect(12, 366, 90, 28));
   button_split = Button(this, "button_split", "Split", QRect(586, 142 - 2, 90, 24));
