@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QShowEvent>
 
+#include "service/progress/elided_label.h"
 #include "workspace/run/run_texts.h"
 
 namespace vm {
@@ -55,7 +56,10 @@ TForm_Convert::TForm_Convert(TTranscoder& transcoder, QWidget* parent)
   PREVIEW_CHECK = new QCheckBox("Show Preview", this);
   PREVIEW_CHECK->setObjectName("PREVIEW_CHECK");
   PREVIEW_CHECK->setGeometry(37, 226, 200, 20);
-  Label1 = MakeLabel(this, "Label1", "Current Clip [1/1]:", QRect(12, 254, 329, 18));
+  // The caption carries the output path, often wider than the window.
+  Label1 = new TElidedLabel("Current Clip [1/1]:", this);
+  Label1->setObjectName("Label1");
+  Label1->setGeometry(12, 254, 329, 18);
   Label2 = MakeLabel(this, "Label2", "Current Progress:", QRect(12, 278, 329, 18));
   Gauge = MakeGauge(this, "Gauge", QRect(12, 298, 329, 20));
   Label3 = MakeLabel(this, "Label3", "Total Progress:", QRect(12, 324, 329, 18));

@@ -25,6 +25,21 @@ TEST_F(ConvertWindowTest, CreatedWithPreviewOnAndItsCaptions) {
   EXPECT_FALSE(transcoder.PreviewBitmap());
 }
 
+// A caption wider than its label keeps its whole text and shows it as the tooltip.
+TEST_F(ConvertWindowTest, LongClipCaptionIsShortenedOnScreenOnly) {
+  vm::TForm_Convert form(transcoder);
+  const QString shortText = "Current Clip [1/1]: a.mp4";
+  form.Label1->setText(shortText);
+  form.Label1->grab();
+  EXPECT_TRUE(form.Label1->toolTip().isEmpty());
+  const QString longText =
+      "Current Clip [1/1]: /home/someone/Videos/" + QString(40, 'x') + "/holiday_(new).mp4";
+  form.Label1->setText(longText);
+  form.Label1->grab();
+  EXPECT_EQ(form.Label1->text(), longText);
+  EXPECT_EQ(form.Label1->toolTip(), longText);
+}
+
 TEST_F(ConvertWindowTest, ClockRemainingTimeAndAnimation) {
   vm::TForm_Convert form(transcoder);
   // Nothing known yet: unknown remaining time, the bars animate.
