@@ -1,5 +1,8 @@
 // "vidmoor-cli merge": three different files joined into one, in step across the joins.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -53,8 +56,18 @@ class CliMergeTest : public ::testing::Test {
   void SetUp() override {
     dir_ = vmtest::ScratchDir(std::string("cli_merge_") +
                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // The merges share the program's Merge folder and the tests look at what it holds, so
+    // merges in parallel test processes take turns.
+    lock_ =
+        ::open((vmtest::ProgramDir() + "cli-merge-test.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock_, 0);
+    ASSERT_EQ(::flock(lock_, LOCK_EX), 0);
+  }
+  void TearDown() override {
+    if (lock_ >= 0) ::close(lock_);  // closing lets the next one in
   }
   std::string dir_;
+  int lock_ = -1;
 };
 
 TEST_F(CliMergeTest, ThreeFilesBecomeOneOutputInStep) {
