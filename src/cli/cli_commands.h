@@ -5,10 +5,6 @@
 #include <string>
 #include <vector>
 
-namespace vm {
-class TProfileCatalogue;
-}
-
 namespace vm::cli {
 
 inline constexpr int kExitOk = 0;
@@ -23,9 +19,6 @@ int ProfilesCommand(std::FILE* out, std::FILE* err);
 int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 int MergeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
-
-// A profile by its index or name; -1 when it names none.
-int FindProfile(const TProfileCatalogue& catalogue, const std::string& text);
 
 void PrintUsage(std::FILE* out);
 

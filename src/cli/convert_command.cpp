@@ -8,14 +8,13 @@
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_settings.h"
+#include "cli/cli_setup.h"
 #include "cli/failure_line.h"
 #include "cli/file_entry.h"
 #include "cli/progress_display.h"
 #include "common/main_thread.h"
 #include "common/program_dir.h"
-#include "engine/ffmpeg_loader.h"
 #include "workspace/catalogue/apply_profile.h"
-#include "workspace/catalogue/format_dat_reader.h"
 #include "workspace/catalogue/profile_catalogue.h"
 #include "workspace/jobs/job_queue.h"
 
@@ -106,12 +105,6 @@ void DiscardOutput(const std::string& fileName) {
 
 }  // namespace
 
-int FindProfile(const TProfileCatalogue& catalogue, const std::string& text) {
-  int index = -1;
-  if (StrictInt32(text, index)) return catalogue.IsValidIndex(index) ? index : -1;
-  return catalogue.IndexOfName(text);
-}
-
 int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   TConvertRequest request;
   std::string error;
@@ -119,27 +112,12 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     std::fprintf(err, "vidmoor-cli: %s\nTry 'vidmoor-cli --help'.\n", error.c_str());
     return kExitUsage;
   }
-  const std::string programDir = ProgramDir();
-  if (!LoadAVLib(kTranscoderLibs | kProbeLibs, programDir + "LibAV", error)) {
-    std::fprintf(err, "vidmoor-cli: Can not find required files, please reinstall!\n%s\n", error.c_str());
-    return kExitFailed;
-  }
-  TProfileCatalogue catalogue;
-  if (!catalogue.Load(programDir) || catalogue.Count() == 0) {
-    std::fprintf(err, "vidmoor-cli: %s\n", catalogue.LastError().c_str());
-    return kExitFailed;
-  }
-  const TCliSettings settings = ReadCliSettings(programDir);
-  int profileIndex = catalogue.IsValidIndex(settings.DefaultProfile) ? settings.DefaultProfile : 0;
-  if (request.Profile) {
-    profileIndex = FindProfile(catalogue, *request.Profile);
-    if (profileIndex < 0) {
-      std::fprintf(err, "vidmoor-cli: unknown profile '%s'; 'vidmoor-cli profiles' lists them\n",
-                   request.Profile->c_str());
-      return kExitUsage;
-    }
-  }
-  const TFormat& profile = catalogue.FormatList()[static_cast<std::size_t>(profileIndex)];
+  TCliSetup setup;
+  if (const int status = PrepareCli(request.Profile, err, setup); status != kExitOk) return status;
+  const std::string& programDir = setup.ProgramDir;
+  const TCliSettings& settings = setup.Settings;
+  const int profileIndex = setup.ProfileIndex;
+  const TFormat& profile = setup.Profile();
   if (const std::string option = VideoOnlyOption(request); !option.empty() && !profile.HasVideo()) {
     std::fprintf(err, "vidmoor-cli: %s needs a video profile; '%s' makes audio only\n", option.c_str(),
                  profile.Name.c_str());
