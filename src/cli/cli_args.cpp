@@ -62,9 +62,53 @@ bool ParseClipTime(const std::string& text, std::int64_t& microseconds) {
   return true;
 }
 
+bool ReadOptions(const std::vector<std::string>& args, const std::map<std::string, TOptionReader>& readers,
+                 std::vector<std::string>& files, bool& quiet, std::string& error) {
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-q" || arg == "--quiet") {
+      quiet = true;
+      continue;
+    }
+    std::optional<std::string> inlineValue;
+    if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inlineValue = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+    }
+    if (arg == "-p") arg = "--profile";
+    if (arg == "-o") arg = "--output";
+    const auto reader = readers.find(arg);
+    if (reader == readers.end()) {
+      error = "unknown option '" + args[i] + "'";
+      return false;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= args.size()) {
+        error = "option '" + arg + "' needs a value";
+        return false;
+      }
+      inlineValue = args[++i];
+    }
+    if (!reader->second(*inlineValue)) {
+      error = "invalid value '" + *inlineValue + "' for option '" + arg + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& r, std::string& error) {
   // Each option with a value: how to read it into the request.
-  using TReader = std::function<bool(const std::string&)>;
+  using TReader = TOptionReader;
   auto integer = [](std::optional<int>& field, long long min, long long max) -> TReader {
     return [&field, min, max](const std::string& v) {
       long long n = 0;
@@ -137,45 +181,7 @@ bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& r, 
   };
   AddEffectReaders(readers, r.Effects);
 
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      r.Files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "-q" || arg == "--quiet") {
-      r.Quiet = true;
-      continue;
-    }
-    std::optional<std::string> inlineValue;
-    if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      inlineValue = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-    }
-    if (arg == "-p") arg = "--profile";
-    if (arg == "-o") arg = "--output";
-    const auto reader = readers.find(arg);
-    if (reader == readers.end()) {
-      error = "unknown option '" + args[i] + "'";
-      return false;
-    }
-    if (!inlineValue) {
-      if (i + 1 >= args.size()) {
-        error = "option '" + arg + "' needs a value";
-        return false;
-      }
-      inlineValue = args[++i];
-    }
-    if (!reader->second(*inlineValue)) {
-      error = "invalid value '" + *inlineValue + "' for option '" + arg + "'";
-      return false;
-    }
-  }
+  if (!ReadOptions(args, readers, r.Files, r.Quiet, error)) return false;
   if (r.Files.empty()) {
     error = "no file to convert";
     return false;

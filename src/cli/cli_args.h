@@ -2,6 +2,7 @@
 // The command line of "vidmoor-cli convert": options into one request, with the usage error
 // that a wrong option gives.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ struct TConvertRequest {
   bool Quiet = false;
   std::vector<std::string> Files;
 };
+
+// The option loop of the commands: files, "--", -q/--quiet, "--option=value" or "--option value"
+// (-p and -o for --profile and --output), each value handed to its reader. False with a
+// message for an unknown option, a missing value or a value its reader refuses.
+bool ReadOptions(const std::vector<std::string>& args, const std::map<std::string, TOptionReader>& readers,
+                 std::vector<std::string>& files, bool& quiet, std::string& error);
 
 // False with a message for an unknown option, a missing or malformed value, or no file.
 bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& request, std::string& error);
