@@ -37,10 +37,12 @@ TTree JoinEntry(const TTree& item, int id) {
   r.Volume = -1;
   r.FourCC = item.FourCC;
   r.Formate = item.Formate;
-  r.State = "Ready";
-  r.Aspect = "1";
-  r.VideoEncoder = "copy";
-  r.AudioEncoder = "copy";
+  // Built as strings and moved in: GCC 12 at -O3 mistakes the literal assignments for an
+  // overlapping copy (its -Wrestrict false positive).
+  r.State = std::string("Ready");
+  r.Aspect = std::string("1");
+  r.VideoEncoder = std::string("copy");
+  r.AudioEncoder = std::string("copy");
   return r;
 }
 
