@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_run.h"
 #include "common/main_thread.h"
 #include "support/test_paths.h"
 #include "workspace/catalogue/profile_catalogue.h"
@@ -20,29 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TCliRun {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string ReadBack(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
-TCliRun Cli(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  TCliRun run;
-  run.code = vm::cli::RunCli(args, out, err);
-  run.out = ReadBack(out);
-  run.err = ReadBack(err);
-  return run;
-}
+using vmtest::Cli;
+using vmtest::TCliRun;
 
 std::vector<std::string> FilesIn(const std::string& dir) {
   std::vector<std::string> names;

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_run.h"
 #include "cli/merge_args.h"
 #include "common/main_thread.h"
 #include "support/test_paths.h"
@@ -18,29 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TCliRun {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string ReadAll(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
-TCliRun Cli(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  TCliRun run;
-  run.code = vm::cli::RunCli(args, out, err);
-  run.out = ReadAll(out);
-  run.err = ReadAll(err);
-  return run;
-}
+using vmtest::Cli;
+using vmtest::TCliRun;
 
 std::set<std::string> MergeFolder() {
   std::set<std::string> names;
@@ -87,13 +67,7 @@ TEST_F(CliMergeTest, ThreeFilesBecomeOneOutputInStep) {
   // The profile keeps the source's rate: the first file's, for every part.
   EXPECT_NEAR(vmtest::FrameRate(joined), 25.0, 0.01);
   const double frame = 1.0 / 25;
-  const std::vector<double> picture = vmtest::PictureJoins(joined);
-  const std::vector<double> sound = vmtest::SoundJoins(joined);
-  ASSERT_EQ(picture.size(), 2u);
-  ASSERT_EQ(sound.size(), 2u);
-  EXPECT_NEAR(picture[0], samples[0].Seconds, 0.1);
-  EXPECT_NEAR(picture[1], samples[0].Seconds + samples[1].Seconds, 0.2);
-  for (int i = 0; i < 2; ++i) EXPECT_NEAR(sound[i], picture[i], frame) << "join " << i + 1;
+  vmtest::ExpectJoinsInStep(joined, samples, frame);
 }
 
 TEST_F(CliMergeTest, AnAudioFileAfterAVideoKeepsThePicture) {

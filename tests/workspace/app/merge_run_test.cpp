@@ -148,13 +148,7 @@ TEST_F(MergeRunTest, ThreeFilesJoinInStepWithTheSilentPartKept) {
   EXPECT_EQ(vmtest::DecodeErrors(joined), "");
   EXPECT_NEAR(vmtest::FormatDuration(joined), sum, 0.1 * 2);
   const double frame = 1.0 / vmtest::FrameRate(joined);
-  const std::vector<double> picture = vmtest::PictureJoins(joined);
-  const std::vector<double> sound = vmtest::SoundJoins(joined);
-  ASSERT_EQ(picture.size(), 2u);
-  ASSERT_EQ(sound.size(), 2u);
-  EXPECT_NEAR(picture[0], samples[0].Seconds, 0.1);
-  EXPECT_NEAR(picture[1], samples[0].Seconds + samples[1].Seconds, 0.2);
-  for (int i = 0; i < 2; ++i) EXPECT_NEAR(sound[i], picture[i], frame) << "join " << i + 1;
+  vmtest::ExpectJoinsInStep(joined, samples, frame);
 }
 
 TEST_F(MergeRunTest, AnAudioFileAfterAVideoGetsABlackPicture) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/test_paths.h"
 
 namespace vmtest {
@@ -161,6 +163,19 @@ inline std::vector<double> SoundJoins(const std::string& file) {
                                    : frames[i].start - frames[i - 1].length / 2);
   }
   return joins;
+}
+
+// The three merge samples joined in order: the picture changes where the parts meet, and
+// the sound changes with it, within one frame.
+inline void ExpectJoinsInStep(const std::string& joined, const std::vector<TMergeSample>& samples,
+                              double frame) {
+  const std::vector<double> picture = PictureJoins(joined);
+  const std::vector<double> sound = SoundJoins(joined);
+  ASSERT_EQ(picture.size(), 2u);
+  ASSERT_EQ(sound.size(), 2u);
+  EXPECT_NEAR(picture[0], samples[0].Seconds, 0.1);
+  EXPECT_NEAR(picture[1], samples[0].Seconds + samples[1].Seconds, 0.2);
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(sound[i], picture[i], frame) << "join " << i + 1;
 }
 
 }  // namespace vmtest
