@@ -462,6 +462,7 @@ void TForm1::HostList() {
                           Action("Information1"), button_merge,      Action("Merge1")};
   targets.Run = {GlimButton_RUN, Action("StartConversion1")};
   targets.Effect = {button_effect, Action("Effects1")};
+  targets.Clip = {button_clip, Action("Clip1")};
   targets.AddButtons = {GlimButton_add, GlimButton_ADD1};
   Tree1->SetCommandTargets(targets);
   for (QAction* a : {Action("AddFiles1"), Action("AddFolder1")}) a->setEnabled(true);

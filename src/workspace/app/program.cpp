@@ -9,6 +9,7 @@
 
 #include "common/number_locale.h"
 #include "common/program_dir.h"
+#include "editors/clip/clip_window.h"
 #include "editors/effect/effect_window.h"
 #include "editors/info/info_window.h"
 #include "editors/settings/save_profile_window.h"
@@ -25,6 +26,7 @@
 #include "service/update/update_schedule.h"
 #include "service/update/update_window.h"
 #include "workspace/app/app_style.h"
+#include "workspace/app/clip_command.h"
 #include "workspace/app/effect_command.h"
 #include "workspace/app/opened_files.h"
 #include "workspace/app/qt_main_thread.h"
@@ -52,7 +54,8 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
   // The merge window belongs to the main window's merge host.
   windows->Form_SavePro = new TForm_SavePro(main);
   windows->CreationOrder.push_back("TForm_SavePro");
-  // The clip window comes here.
+  windows->Form_clip = new TForm_clip(main->FFPlayer, main);
+  windows->CreationOrder.push_back("TForm_clip");
   windows->Form_Preferences = new TForm_Preferences(TSetupIni(programDir), main);
   windows->CreationOrder.push_back("TForm_Preferences");
   windows->Form_info = new TForm_info(*main->MainProbe, main);
@@ -75,6 +78,7 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
     check->AutomaticCheck(prefs->UpdateEvery(), prefs->AutoUpdate(), UpdateToday());
   });
   windows->EffectCommand = new TEffectCommand(*main, *windows->Form_effect);
+  windows->ClipCommand = new TClipCommand(*main, *windows->Form_clip);
   return windows;
 }
 

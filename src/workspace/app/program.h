@@ -20,6 +20,8 @@ class TForm_seting;
 class TForm_SavePro;
 class TForm_effect;
 class TEffectCommand;
+class TForm_clip;
+class TClipCommand;
 class Tlogo_flash;
 
 // Every window of the program, created once in a fixed order and kept to the end.
@@ -31,6 +33,8 @@ struct TAppWindows {
   TForm_SavePro* Form_SavePro = nullptr;
   TForm_effect* Form_effect = nullptr;
   TEffectCommand* EffectCommand = nullptr;  // the main window's "Effect" command
+  TForm_clip* Form_clip = nullptr;
+  TClipCommand* ClipCommand = nullptr;  // the main window's "Clip" command
   TForm_Preferences* Form_Preferences = nullptr;
   TForm_info* Form_info = nullptr;
   std::unique_ptr<Tlogo_flash> logo_flash;  // freed once it has been shown
