@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <cstdlib>
+#include <filesystem>
 
 #include "common/main_thread.h"
 #include "common/text_format.h"
@@ -103,6 +104,7 @@ class ClipWindowTest : public ::testing::Test {
     windows->ClipCommand->ShowWindow = [this, act, ok](vm::TForm_clip& w) {
       ++shown;
       w.show();
+      QCoreApplication::processEvents();  // a file that did not open closes the window here
       if (!w.isVisible()) return w.result();
       if (act) act(w);
       (ok ? w.Button_OK : w.button_cancel)->click();
@@ -210,6 +212,21 @@ TEST_F(ClipWindowTest, TypedTimesCancelAndReopening) {
   EXPECT_EQ(Node().Data.ClipStart, 1'500'000);
   EXPECT_EQ(Node().Data.ClipEnd, 7'500'000);
   EXPECT_EQ(main->Tree1->Tree().TopLevel()[0]->Children().size(), 1u);
+}
+
+TEST_F(ClipWindowTest, AFileThePlayerCannotOpenClosesTheWindowAndChangesNothing) {
+  const std::string copy = vmtest::ScratchDir("clip-gone") + "gone.avi";
+  std::filesystem::copy_file(Source(), copy);
+  Add(copy);
+  std::filesystem::remove(copy);
+  bool acted = false;
+  Answer([&](vm::TForm_clip&) { acted = true; }, true);
+  main->button_clip->click();
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(acted);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(Node().Data.ClipOn);
+  EXPECT_TRUE(Node().Children().empty());
 }
 
 TEST_F(ClipWindowTest, MarkerDragsMapPixelsToTimes) {
