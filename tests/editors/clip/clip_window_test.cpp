@@ -229,6 +229,20 @@ TEST_F(ClipWindowTest, AFileThePlayerCannotOpenClosesTheWindowAndChangesNothing)
   EXPECT_TRUE(Node().Children().empty());
 }
 
+TEST_F(ClipWindowTest, ClosingTheMainWindowClosesTheClipWindowFirst) {
+  Add(Source());
+  windows->ClipCommand->ShowWindow = [this](vm::TForm_clip& w) {
+    w.show();
+    Click(w.GlimButton_play);
+    main->close();  // as a termination signal does
+    EXPECT_FALSE(w.isVisible());
+    return w.result();
+  };
+  main->button_clip->click();
+  EXPECT_TRUE(Node().Children().empty());
+  EXPECT_EQ(main->FFPlayer.VideoStreamIndex(), -1);  // stopped before the main window goes
+}
+
 TEST_F(ClipWindowTest, MarkerDragsMapPixelsToTimes) {
   Add(Source());
   Answer(
