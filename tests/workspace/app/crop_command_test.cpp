@@ -91,7 +91,7 @@ TEST_F(CropCommandTest, CancelAddsNothing) {
 
 TEST_F(CropCommandTest, AMergedItemIsNotCropped) {
   Node().Data.IsMerged = true;
-  main->Tree1->SelectNode(&Node());
+  main->Tree1->Repaint();  // the rules see the merged item
   Answer({10, 20, 150, 100}, true);
   EXPECT_FALSE(main->Button_Crop->isEnabled());
   emit main->Tree1->AddCropRequested();
