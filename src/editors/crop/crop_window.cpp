@@ -87,8 +87,9 @@ TForm_crop::TForm_crop(const std::string& programDir, const std::function<void(c
 
   Button_Default = Button(this, "Button_Default", "Default", QRect(327, 328, 80, 28));
   Button_OK = Button(this, "Button_OK", "OK", QRect(431, 328, 84, 28));
-  Button_OK->setDefault(true);
   Button_Cancel = Button(this, "Button_Cancel", "Cancel", QRect(523, 328, 84, 28));
+  // Enter confirms a typed edge; it does not close the window.
+  for (QPushButton* b : {Button_Default, Button_OK, Button_Cancel}) b->setAutoDefault(false);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(50);
