@@ -96,7 +96,7 @@ TForm_crop::TForm_crop(const std::string& programDir, const std::function<void(c
 
   connect(Image32, &TBandView::BandChanged, this, [this] { BandMoved(); });
   connect(PREVIEW_CHECK, &QCheckBox::toggled, this, [this](bool on) {
-    if (on && !frame_.Empty())
+    if (on && playable_ && !frame_.Empty())
       Timer1->start();
     else
       Timer1->stop();
@@ -191,10 +191,12 @@ bool TForm_crop::FormActivate() {
   probe_.Close();
   if (librariesMissing_ || !entry_ || sourceFile_.empty()) return false;
   if (!probe_.Open(sourceFile_) || probe_.VideoStreamCount() <= 0) return false;
-  if (!DecodeInto(frame_) || !probe_.DecodeNextFrame()) {
+  if (!DecodeInto(frame_)) {
     frame_ = TBitmap();
     return false;
   }
+  // The preview shows every second picture; a source of one picture is cropped as a still.
+  playable_ = probe_.DecodeNextFrame();
   // The picture as the user sees it: the probe turns it upright, the views give its pixels
   // their shape.
   TVideoStreamInfo video;
@@ -223,7 +225,7 @@ bool TForm_crop::FormActivate() {
   edges_ =
       stored ? geometry_.Kept({e.EdgeLeft, e.EdgeTop, e.EdgeRight, e.EdgeBottom}) : geometry_.WholeFrame();
   ShowEdges(true);
-  if (PREVIEW_CHECK->isChecked()) Timer1->start();
+  if (PREVIEW_CHECK->isChecked() && playable_) Timer1->start();
   return true;
 }
 

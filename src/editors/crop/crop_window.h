@@ -35,8 +35,7 @@ class TForm_crop : public QDialog {
   // The entry edited and the file shown at the next showing.
   void SetEntry(TTree* entry, const std::string& sourceFile);
 
-  // Opening: false when the source has no video or fewer than two pictures (the window then
-  // closes at once).
+  // Opening: false when the source has no picture to show (the window then closes at once).
   bool FormActivate();
   void Timer1Timer();
   void Button_DefaultClick();
@@ -87,6 +86,7 @@ class TForm_crop : public QDialog {
   bool settingNumbers_ = false;  // SettingNumbers: the program sets the numbers
   bool movingBand_ = false;      // the program moves the band
   bool busy_ = false;            // Busy: a picture is being decoded and shown
+  bool playable_ = false;        // the source has more than one picture to play
 };
 
 }  // namespace vm

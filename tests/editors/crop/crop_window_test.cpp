@@ -181,11 +181,17 @@ TEST_F(CropWindow, OKStoresTheRectangleAndReopeningRestoresIt) {
   EXPECT_EQ(entry.EdgeBottom, 320);
 }
 
-TEST_F(CropWindow, ASourceWithoutTwoPicturesClosesTheWindow) {
+TEST_F(CropWindow, ASourceWithoutPicturesClosesTheWindowOneOfOnePictureStaysStill) {
   EXPECT_FALSE(Open(vmtest::Generate("crop-tone.wav", "-f lavfi -i sine=duration=0.3")));
-  EXPECT_FALSE(
-      Open(vmtest::Generate("crop-still.mkv", "-f lavfi -i testsrc=size=64x48 -frames:v 1 -c:v png")));
   EXPECT_EQ(entry.EdgeRight, 0);
+  window.PREVIEW_CHECK->setChecked(true);
+  ASSERT_TRUE(
+      Open(vmtest::Generate("crop-still.mkv", "-f lavfi -i testsrc=size=64x48 -frames:v 1 -c:v png")));
+  EXPECT_FALSE(window.Timer1->isActive());
+  SetEdges(8, 8, 40, 32);
+  EXPECT_EQ(window.Image->Picture().size(), QSize(32, 24));
+  window.Button_OK->click();
+  EXPECT_EQ(entry.EdgeRight, 40);
 }
 
 TEST_F(CropWindow, ThePreviewPlaysTheSourceAndLoops) {
