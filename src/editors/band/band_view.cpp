@@ -5,19 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editors/band/view_fit.h"
+
 namespace vm {
 namespace {
 
 constexpr int kHandle = 6;  // handle squares, and how near the mouse must come to one
-
-QRect FitCentred(const QSize& picture, const QSize& view) {
-  if (picture.isEmpty() || view.isEmpty()) return {};
-  const double scale = std::min(static_cast<double>(view.width()) / picture.width(),
-                                static_cast<double>(view.height()) / picture.height());
-  const int w = std::max(1, static_cast<int>(std::lround(picture.width() * scale)));
-  const int h = std::max(1, static_cast<int>(std::lround(picture.height() * scale)));
-  return {(view.width() - w) / 2, (view.height() - h) / 2, w, h};
-}
 
 // From one rectangle's pixels into another's, rounding each edge.
 QRect Map(const QRect& r, const QRect& from, const QRect& to) {
@@ -47,8 +40,39 @@ void TBandView::SetPicture(const QImage& picture) {
   update();
 }
 
+QRect TBandView::PlaceIn(const QSize& view, double pixelAspect) const {
+  const TViewPlace place =
+      FitCentred(picture_.width(), picture_.height(), pixelAspect, view.width(), view.height());
+  return {place.X, place.Y, place.Width, place.Height};
+}
+
 QRect TBandView::PictureRect() const {
-  return FitCentred(picture_.size(), size());
+  return PlaceIn(size(), pixelAspect_);
+}
+
+void TBandView::SetPixelAspect(double pixelAspect) {
+  if (pixelAspect == pixelAspect_) return;
+  const QRect before = PictureRect();
+  pixelAspect_ = pixelAspect;
+  KeepBandOnPicture(before);
+  update();
+}
+
+void TBandView::SetBandShown(bool shown) {
+  bandShown_ = shown;
+  if (!shown) unsetCursor();
+  grip_ = gNone;
+  update();
+}
+
+void TBandView::KeepBandOnPicture(const QRect& before) {
+  if (!before.isEmpty() && !band_.isEmpty()) {
+    const QRect inPicture = Map(band_, before, QRect(QPoint(0, 0), picture_.size()));
+    band_ = QRect();
+    SetBandInPicture(inPicture);
+  } else if (!picture_.isNull()) {
+    SetBandToPicture();
+  }
 }
 
 QRect TBandView::Kept(QRect band) const {
@@ -90,7 +114,7 @@ void TBandView::paintEvent(QPaintEvent*) {
   if (picture_.isNull()) return;
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(PictureRect(), picture_);
-  if (band_.isEmpty()) return;
+  if (band_.isEmpty() || !bandShown_) return;
   const QRect frame = band_.adjusted(0, 0, -1, -1);
   painter.setPen(QPen(Qt::white, 1, Qt::SolidLine));
   painter.drawRect(frame);
@@ -106,7 +130,7 @@ void TBandView::paintEvent(QPaintEvent*) {
 }
 
 TBandView::TGrip TBandView::GripAt(const QPoint& p) const {
-  if (band_.isEmpty()) return gNone;
+  if (band_.isEmpty() || !bandShown_) return gNone;
   const int l = band_.x(), t = band_.y(), r = band_.x() + band_.width() - 1,
             b = band_.y() + band_.height() - 1;
   const auto near = [](int a, int b) { return std::abs(a - b) <= kHandle / 2 + 1; };
@@ -194,14 +218,7 @@ void TBandView::mouseReleaseEvent(QMouseEvent* event) {
 void TBandView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // The band stays on the same part of the picture.
-  const QRect before = FitCentred(picture_.size(), event->oldSize());
-  if (!before.isEmpty() && !band_.isEmpty()) {
-    const QRect inPicture = Map(band_, before, QRect(QPoint(0, 0), picture_.size()));
-    band_ = QRect();
-    SetBandInPicture(inPicture);
-  } else if (!picture_.isNull()) {
-    SetBandToPicture();
-  }
+  KeepBandOnPicture(PlaceIn(event->oldSize(), pixelAspect_));
 }
 
 }  // namespace vm

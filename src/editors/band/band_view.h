@@ -1,7 +1,8 @@
 #pragma once
 // TBandView: a picture view with a selection band, for the editors that choose a part of the
 // picture (effects, crop). It offers:
-// - the picture fitted into the view and centred on black, drawn nearest-neighbour;
+// - the picture fitted into the view and centred on black, drawn nearest-neighbour, in the
+//   shape it is shown (non-square source pixels are drawn wider or narrower);
 // - PictureRect(): where the picture lies, in view pixels;
 // - a band (dashed frame with eight handles) that the mouse moves (inside: move-all cursor)
 //   and resizes (handles), and that never leaves the picture;
@@ -22,8 +23,15 @@ class TBandView : public QWidget {
 
   void SetPicture(const QImage& picture);
   const QImage& Picture() const { return picture_; }
+  // Width over height of one picture pixel; 0 or less: square. The band keeps its place on
+  // the picture.
+  void SetPixelAspect(double pixelAspect);
+  double PixelAspect() const { return pixelAspect_; }
   // Empty while there is no picture.
   QRect PictureRect() const;
+  // A view without a band only shows its picture (a preview beside the one with the band).
+  void SetBandShown(bool shown);
+  bool BandShown() const { return bandShown_; }
 
   QRect Band() const { return band_; }
   // Kept inside the picture and at least one pixel in size; reports the change.
@@ -51,9 +59,14 @@ class TBandView : public QWidget {
   TGrip GripAt(const QPoint& p) const;
   QRect Kept(QRect band) const;
   void UpdateCursor(const QPoint& p);
+  QRect PlaceIn(const QSize& view, double pixelAspect) const;
+  // The band back on the same part of the picture after the picture moved in the view.
+  void KeepBandOnPicture(const QRect& before);
 
   QImage picture_;
   QRect band_;
+  double pixelAspect_ = 0;
+  bool bandShown_ = true;
   TGrip grip_ = gNone;
   QPoint pressAt_;
   QRect pressBand_;

@@ -461,6 +461,7 @@ void TForm1::HostList() {
   targets.HasSelection = {GlimButton_remove,      Action("Remove1"), Action("AddProfile1"),
                           Action("Information1"), button_merge,      Action("Merge1")};
   targets.Run = {GlimButton_RUN, Action("StartConversion1")};
+  targets.Crop = {Button_Crop, Action("Crop1")};
   targets.Effect = {button_effect, Action("Effects1")};
   targets.Clip = {button_clip, Action("Clip1")};
   targets.AddButtons = {GlimButton_add, GlimButton_ADD1};

@@ -10,6 +10,7 @@
 #include "common/number_locale.h"
 #include "common/program_dir.h"
 #include "editors/clip/clip_window.h"
+#include "editors/crop/crop_window.h"
 #include "editors/effect/effect_window.h"
 #include "editors/info/info_window.h"
 #include "editors/settings/save_profile_window.h"
@@ -27,6 +28,7 @@
 #include "service/update/update_window.h"
 #include "workspace/app/app_style.h"
 #include "workspace/app/clip_command.h"
+#include "workspace/app/crop_command.h"
 #include "workspace/app/effect_command.h"
 #include "workspace/app/opened_files.h"
 #include "workspace/app/qt_main_thread.h"
@@ -64,7 +66,9 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
   windows->CreationOrder.push_back("Tlogo_flash");
   windows->Form_About = new TForm_About(main);
   windows->CreationOrder.push_back("TForm_About");
-  // The crop window comes here.
+  windows->Form_crop = new TForm_crop(
+      main->ProgramFolder(), [main](const std::string& text) { main->Say(text); }, main);
+  windows->CreationOrder.push_back("TForm_crop");
   windows->Form_Update = new TForm_Update(programDir, main);
   windows->CreationOrder.push_back("TForm_Update");
   main->SetPreferences(windows->Form_Preferences);
@@ -79,6 +83,7 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
   });
   windows->EffectCommand = new TEffectCommand(*main, *windows->Form_effect);
   windows->ClipCommand = new TClipCommand(*main, *windows->Form_clip);
+  windows->CropCommand = new TCropCommand(*main, *windows->Form_crop);
   return windows;
 }
 

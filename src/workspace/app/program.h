@@ -22,6 +22,8 @@ class TForm_effect;
 class TEffectCommand;
 class TForm_clip;
 class TClipCommand;
+class TForm_crop;
+class TCropCommand;
 class Tlogo_flash;
 
 // Every window of the program, created once in a fixed order and kept to the end.
@@ -39,6 +41,8 @@ struct TAppWindows {
   TForm_info* Form_info = nullptr;
   std::unique_ptr<Tlogo_flash> logo_flash;  // freed once it has been shown
   TForm_About* Form_About = nullptr;
+  TForm_crop* Form_crop = nullptr;
+  TCropCommand* CropCommand = nullptr;  // the main window's "Crop" command
   TForm_Update* Form_Update = nullptr;
   std::shared_ptr<TUpdateCheck> UpdateCheck;  // "Update Now" and the automatic check
   std::vector<std::string> CreationOrder;     // class names as created

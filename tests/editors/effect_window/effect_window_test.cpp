@@ -9,19 +9,13 @@
 #include "editors/effect/picture_ops.h"
 #include "engine/ffmpeg_loader.h"
 #include "media/av_probe.h"
+#include "service/service_test_app.h"
 #include "support/test_paths.h"
 
 namespace {
 
 QApplication* App() {
-  static int argc = 1;
-  static char name[] = "vm_editors_effect_window_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return app;
+  return vmtest::WidgetApp();  // one application for every window test of this program
 }
 
 int Red(const QImage& image, int x, int y) {

@@ -39,7 +39,7 @@ TEST_F(MainWindowTest, WindowsAreCreatedOnceInTheirOrder) {
   EXPECT_EQ(windows->CreationOrder,
             (std::vector<std::string>{"TForm1", "TForm_Convert", "TForm_seting", "TForm_effect",
                                       "TForm_SavePro", "TForm_clip", "TForm_Preferences", "TForm_info",
-                                      "Tlogo_flash", "TForm_About", "TForm_Update"}));
+                                      "Tlogo_flash", "TForm_About", "TForm_crop", "TForm_Update"}));
   EXPECT_FALSE(windows->Form1->isVisible());
   EXPECT_EQ(windows->Form_Preferences->parent(), windows->Form1.get());
   // FormCreate: the output folder from Setup.ini's default, the list empty and covered.
