@@ -30,6 +30,8 @@ class TFreedesktopNotice : public QObject, public TDesktopNotice {
  public:
   explicit TFreedesktopNotice(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
   bool Show(const std::string& title, const std::string& text, std::function<void()> clicked) override;
+  // Notices on the desktop that still wait for a click (until the desktop closes them).
+  int Showing() const { return static_cast<int>(clicked_.size()); }
 
  private slots:
   void ActionInvoked(uint id, const QString& action);

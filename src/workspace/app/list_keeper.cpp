@@ -56,9 +56,12 @@ void TListKeeper::Restore() {
 void TListKeeper::WindowShown(const std::function<void(const std::string&)>& tell) {
   tell_ = tell;
   if (pending_.empty()) return;
-  const std::string text = std::move(pending_);
-  pending_.clear();
-  Say(text);
+  // After the window has painted, so that the message stands in front of it.
+  QTimer::singleShot(0, this, [this] {
+    const std::string text = std::move(pending_);
+    pending_.clear();
+    if (!text.empty()) Say(text);
+  });
 }
 
 void TListKeeper::Say(const std::string& text) {
