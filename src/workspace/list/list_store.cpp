@@ -1,5 +1,6 @@
 #include "workspace/list/list_store.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -252,15 +253,21 @@ struct TParsedNode {
 }  // namespace
 
 std::string SerializeList(const TEntryTree& tree) {
-  static const TTree fresh;
+  // A fresh record's texts: fields still at these are left out.
+  static const std::vector<std::string> freshTexts = [] {
+    std::vector<std::string> texts;
+    for (const TField& f : kFields) texts.push_back(FieldText(TTree(), f.member));
+    return texts;
+  }();
   std::string text = std::string(kHeaderWord) + " " + IntegerText(kListFileVersion) + "\n";
   const std::vector<TListNode*> nodes = tree.AllNodes();
   for (const TListNode* node : nodes) {
     text += "Node " + IntegerText(node->Level()) + (node->Checkable ? " 1" : " 0") +
             (node->Checked ? " 1" : " 0") + "\n";
-    for (const TField& f : kFields) {
-      std::string value = FieldText(node->Data, f.member);
-      if (value == FieldText(fresh, f.member)) continue;
+    for (std::size_t i = 0; i < std::size(kFields); ++i) {
+      const TField& f = kFields[i];
+      const std::string value = FieldText(node->Data, f.member);
+      if (value == freshTexts[i]) continue;
       text += f.name;
       text += '=';
       text += value;
