@@ -128,6 +128,12 @@ TEST_F(ListKeeperTest, AGoneSourceIsShownMissingAndNotConverted) {
   ASSERT_EQ(Tree(*w).TopLevelCount(), 1);
   EXPECT_EQ(Tree(*w).TopLevel()[0]->Data.State, vm::kMissingState);
   EXPECT_FALSE(w->Form1->GlimButton_RUN->isEnabled());
+  // Another profile does not make it convertible.
+  w->Form1->Tree1->SelectNode(Tree(*w).TopLevel()[0].get());
+  const int other = w->Form1->Workspace().DefaultProfile == 0 ? 1 : 0;
+  w->Form1->ProfileControls()->ApplyProfile(other);
+  EXPECT_EQ(Tree(*w).TopLevel()[0]->Data.ProfileIndex, other);
+  EXPECT_EQ(Tree(*w).TopLevel()[0]->Data.State, vm::kMissingState);
   // Even asked directly, no task is queued for it.
   w->Form1->Run()->GlimButton_RUNClick();
   EXPECT_EQ(w->Form1->Transcoder.TaskCount(), 0);
