@@ -1,6 +1,5 @@
 #include "common/ini_file.h"
 
-#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/atomic_file.h"
 #include "common/text_format.h"
 
 namespace vm {
@@ -188,20 +188,7 @@ bool TIniFile::Save() const {
     for (const Entry& e : s.entries) text << e.key << '=' << e.value << '\n';
     text << '\n';
   }
-  const std::string data = text.str();
-  // Write a temporary file beside the target and rename it over the target: the rename
-  // is atomic, so readers see the old file or the new one, never a mixture.
-  const std::string temp = fileName_ + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  const bool flushed = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !flushed || !closed || std::rename(temp.c_str(), fileName_.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return WriteFileAtomically(fileName_, text.str());
 }
 
 }  // namespace vm

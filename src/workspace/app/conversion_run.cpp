@@ -14,6 +14,7 @@
 #include "service/preferences_window.h"
 #include "workspace/app/main_window.h"
 #include "workspace/app/required_files.h"
+#include "workspace/app/run_end_notice.h"
 #include "workspace/merge/first_pass.h"
 #include "workspace/run/after_done.h"
 #include "workspace/run/run_texts.h"
@@ -324,6 +325,7 @@ void TConversionRun::Finish(bool afterDone) {
   form_.Tree1->Repaint();
   form_.GlimButton_RUN->update();
   Power()->ReleaseSleep();
+  NoticeRunEnd(form_, lists_.TaskEntryIDs, stopped_);
   if (afterDone) AfterDone();
 }
 

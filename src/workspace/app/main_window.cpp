@@ -22,6 +22,7 @@
 #include "service/progress/convert_window.h"
 #include "service/web_links.h"
 #include "workspace/app/conversion_run.h"
+#include "workspace/app/list_keeper.h"
 #include "workspace/app/merge_host.h"
 #include "workspace/app/profile_settings_link.h"
 #include "workspace/player/preview_panel.h"
@@ -428,6 +429,11 @@ void TForm1::FormCreate() {
   connect(GlimButton5, &TGlimButton::clicked, this, [this] { GlimButton5Click(); });
   connect(bsSkinButton1, &QPushButton::clicked, this, [this] { bsSkinButton1Click(); });
   for (QWidget* w : std::initializer_list<QWidget*>{GlimButton5, bsSkinButton1}) w->setEnabled(true);
+  if (options_.keepsList) {
+    listKeeper_ =
+        std::make_unique<TListKeeper>(*Tree1, workspace_, catalogue_, options_.programDir + kListFileName);
+    listKeeper_->Restore();
+  }
 }
 
 void TForm1::GlimButton5Click() {
@@ -525,6 +531,7 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FormShow() {
   QCoreApplication::processEvents();
+  if (listKeeper_) listKeeper_->WindowShown([this](const std::string& text) { Say(text); });
   if (autoUpdateCheck_) {
     try {
       autoUpdateCheck_();
@@ -554,6 +561,7 @@ void TForm1::SetCloseHandlers(std::function<void()> mutePlayer, std::function<vo
 }
 
 void TForm1::FormClose() {
+  if (listKeeper_) listKeeper_->SaveNow();
   try {
     if (mutePlayer_) mutePlayer_();
   } catch (...) {

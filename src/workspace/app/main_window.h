@@ -48,6 +48,7 @@ class TProfileSettingsLink;
 class TProfileSettingsHost;
 class TMergeHost;
 class TPreviewPanel;
+class TListKeeper;
 
 // Warnings in a message box (the program's own; tests give their own sink).
 class TMessageBoxSink : public TMessageSink {
@@ -64,6 +65,8 @@ class TForm1 : public QMainWindow {
     // Closing the window ends the application's message loop, from wherever it was
     // closed (the tray included). Off for windows that run without that loop.
     bool endsApplication = false;
+    // The list is kept in the program folder and restored at the next start.
+    bool keepsList = false;
   };
 
   explicit TForm1(TOptions options, QWidget* parent = nullptr);
@@ -85,6 +88,7 @@ class TForm1 : public QMainWindow {
   TProfileSettingsHost* ProfileSettingsHost() const;
   void SetProfileSettingsWindows(TForm_seting* settings, TForm_SavePro* savePro);
   TMergeHost* Merge() const { return merge_.get(); }
+  TListKeeper* ListKeeper() const { return listKeeper_.get(); }
   // Runs when the window is shown: the automatic update check.
   void SetAutoUpdateCheck(std::function<void()> check) { autoUpdateCheck_ = std::move(check); }
   // FormClose's work on the player and the engine: mute the player; detach the engine's
@@ -233,6 +237,7 @@ class TForm1 : public QMainWindow {
   std::function<void()> stopEngine_;
   std::unique_ptr<TProbeOverlay> overlay_;
   std::unique_ptr<TPreviewPanel> preview_;  // after FFPlayer: it stops the player first
+  std::unique_ptr<TListKeeper> listKeeper_;
 };
 
 }  // namespace vm

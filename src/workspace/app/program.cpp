@@ -15,6 +15,7 @@
 #include "editors/info/info_window.h"
 #include "editors/settings/save_profile_window.h"
 #include "editors/settings/settings_window.h"
+#include "platform/desktop_notice.h"
 #include "platform/power.h"
 #include "platform/shell.h"
 #include "platform/single_instance.h"
@@ -130,6 +131,7 @@ int RunVidmoor(int argc, char** argv, const std::function<void(TAppWindows&)>& s
     QMessageBox::warning(QApplication::activeWindow(), "Vidmoor", QString::fromStdString(text));
   }));
   SetPower(std::make_shared<TLogindPower>());
+  SetDesktopNotice(std::make_shared<TFreedesktopNotice>());
   SetSound(std::make_shared<TSdlSound>(ProgramDir() + "LibAV"));
 
   // A log-out or kill ends the program the way closing its window does.
@@ -137,7 +139,7 @@ int RunVidmoor(int argc, char** argv, const std::function<void(TAppWindows&)>& s
   bool endRequested = false;
   int exitCode = 1;
   {
-    std::unique_ptr<TAppWindows> windows = CreateAppWindows({ProgramDir(), nullptr, true});
+    std::unique_ptr<TAppWindows> windows = CreateAppWindows({ProgramDir(), nullptr, true, true});
     if (!windows->Form1->TerminateRequested()) {
       TForm1* main = windows->Form1.get();
       QObject::connect(&instance, &TSingleInstance::RaiseRequested, main, [main] { main->BringToFront(); });
@@ -168,6 +170,7 @@ int RunVidmoor(int argc, char** argv, const std::function<void(TAppWindows&)>& s
   }
 
   SetSound(nullptr);
+  SetDesktopNotice(nullptr);
   SetPower(nullptr);
   SetShell(nullptr);
   SetMainThread(nullptr);

@@ -28,7 +28,8 @@ void ApplyProfileToEntry(TTree& entry, const TFormat& p, int index) {
   entry.Norm = p.Norm;
   entry.Formate = p.Formate;
   entry.EstimatedSize = EstimatedSizeText(entry);
-  entry.State = "Ready";
+  // An entry whose source is gone stays unconvertible whatever its settings.
+  if (entry.State != kMissingState) entry.State = "Ready";
 }
 
 int ApplyProfile(const std::vector<TTree*>& entries, const TProfileCatalogue& catalogue, int index) {

@@ -84,9 +84,13 @@ struct TTree {
   int EdgeRight = 0;
   int EdgeTop = 0;
   int EdgeBottom = 0;
+
+  bool operator==(const TTree&) const = default;
 };
 
 // The texts of a fresh top-level entry before any profile is applied.
 inline constexpr const char* kNoProfileText = "---";
+// State of an entry whose source file (or a file of its merged item) is gone; it is not converted.
+inline constexpr const char* kMissingState = "Missing";
 
 }  // namespace vm

@@ -70,7 +70,8 @@ bool TJobQueue::Fail() {
 }
 
 bool TJobQueue::QueueEntry(TTree& entry) {
-  if (entry.ProfileName == kNoProfileText || entry.State == "Done") return true;
+  if (entry.ProfileName == kNoProfileText || entry.State == "Done" || entry.State == kMissingState)
+    return true;
   const TInputOptions input = builder_.BuildInputOptions(entry);
   const int task = QueueInput(-1, input, true);
   if (task < 0) return Fail();
@@ -81,6 +82,7 @@ bool TJobQueue::QueueEntry(TTree& entry) {
 
 bool TJobQueue::QueueMergedItem(TTree& item, const std::vector<const TTree*>& children,
                                 const std::vector<std::string>& fillers) {
+  if (item.State == kMissingState) return true;
   lists_.Merge_ID_LIST.push_back(std::to_string(item.ID));
   for (std::size_t i = 0; i < children.size(); ++i) {
     const TTree* child = children[i];

@@ -50,7 +50,7 @@ class TJobQueue {
   // MissingEncoderText or FrameSizeProblemText.
   bool QueueOutput(int task, const TOutputOptions& output, const TTree& entry);
 
-  // One file entry as one task. An entry without a profile or already "Done" is left out.
+  // One file entry as one task. An entry without a profile, already "Done" or "Missing" is left out.
   // False when a task could not be built: the warning has been shown ("Error ID=01", or
   // the missing encoder's name), and the caller abandons the queueing (the tasks queued
   // before stay).

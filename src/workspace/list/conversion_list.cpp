@@ -200,6 +200,7 @@ bool TConversionList::AddOneFile(const std::string& path) {
 
 void TConversionList::AddFiles(const QStringList& paths) {
   if (paths.isEmpty()) return;
+  ++adding_;
   SetBusyCursor(true);
   workspace_.ListBusy = true;
   Enable(targets_.AddButtons, false);
@@ -216,11 +217,13 @@ void TConversionList::AddFiles(const QStringList& paths) {
   Enable(targets_.AddButtons, true);
   SetBusyCursor(false);
   setFocus();
+  --adding_;
   Tree1AfterPaint();
 }
 
 void TConversionList::AddFolder(const QString& folder) {
   const std::vector<std::string> files = FolderMediaFiles(folder.toStdString());
+  ++adding_;
   QCoreApplication::processEvents();
   SetBusyCursor(true);
   workspace_.ListBusy = true;
@@ -236,6 +239,7 @@ void TConversionList::AddFolder(const QString& folder) {
   SetBusyCursor(false);
   setFocus();
   Tree1Change();
+  --adding_;
   Tree1AfterPaint();
   QCoreApplication::processEvents();
 }
@@ -296,6 +300,19 @@ void TConversionList::Clear1Click() {
   emit PreviewCleared();
   wasEmpty_ = true;
   emit ListEmptyChanged(true);
+  Tree1AfterPaint();
+}
+
+void TConversionList::ReplaceTree(TEntryTree tree) {
+  currentEntry_ = nullptr;
+  model_->BeginReset();
+  tree_ = std::move(tree);
+  model_->EndReset();
+  expandAll();
+  if (wasEmpty_ != tree_.Empty()) {
+    wasEmpty_ = tree_.Empty();
+    emit ListEmptyChanged(wasEmpty_);
+  }
   Tree1AfterPaint();
 }
 

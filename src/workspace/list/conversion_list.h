@@ -80,6 +80,10 @@ class TConversionList : public QTreeView {
   // Adding: every file in order; a file the probe cannot open is skipped and logged.
   void AddFiles(const QStringList& paths);
   void AddFolder(const QString& folder);
+  // True while files are being added (the list changes many times in a row).
+  bool Adding() const { return adding_ > 0; }
+  // The list as restored from disk replaces the whole list (nothing selected).
+  void ReplaceTree(TEntryTree tree);
   // Repaints the texts and re-applies the rules (after an entry's settings changed).
   void Repaint();
   // Replaces the entry's option node of that kind with a checked one holding the detail
@@ -147,6 +151,7 @@ class TConversionList : public QTreeView {
   TListCommandState state_;
   bool progressShowing_ = false;
   bool wasEmpty_ = true;
+  int adding_ = 0;  // nested adds (a drop adds files and folders)
 };
 
 }  // namespace vm

@@ -65,6 +65,7 @@ std::vector<bool> PartsNeedingPicture(const std::vector<TMergePartFacts>& parts)
 }
 
 bool TMergeFirstPass::Queue(TTree& item, const std::vector<const TTree*>& children) {
+  if (item.State == kMissingState) return true;  // a file of it is gone
   std::error_code ec;
   std::filesystem::create_directories(mergeDir_, ec);
   std::vector<TMergePartFacts> parts;

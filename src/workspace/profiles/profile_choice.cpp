@@ -46,7 +46,7 @@ void ApplyQuickSettingChange(TTree& e, TQuickBox sender, const TQuickSettingText
   if (t.Channels) e.Channels = ChannelsFromText(*t.Channels, e.Channels);
   // Its first item, "Keep original volume", is no number: -1 keeps the source's volume.
   if (t.Audio_Volume) e.Volume = IntegerFromText(*t.Audio_Volume, -1);
-  e.State = "Ready";
+  if (e.State != kMissingState) e.State = "Ready";  // a gone source stays unconvertible
   e.EstimatedSize = EstimatedSizeText(e);
 }
 
