@@ -168,6 +168,11 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     jobs = cores;
   }
 
+  if (TCliEffects overlay; !overlay.Prepare(request.Effects, programDir)) {
+    std::fprintf(err, "vidmoor-cli: Can not find required files, please reinstall!\n");
+    return kExitFailed;
+  }
+
   // Every file that can be converted becomes one task of a single run.
   TAVProbe probe;
   int failed = 0;
@@ -195,10 +200,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
       ++failed;
       continue;
     }
-    if (!job->effects.Prepare(request.Effects, programDir)) {
-      std::fprintf(err, "vidmoor-cli: Can not find required files, please reinstall!\n");
-      return kExitFailed;
-    }
+    job->effects.Prepare(request.Effects, programDir);  // opened once above already
     const int task = queue.QueueInput(-1, builder.BuildInputOptions(entry), true);
     TOutputOptions output;
     if (task < 0 || !builder.BuildOutputOptions(entry, output) || !queue.QueueOutput(task, output, entry)) {
@@ -291,7 +293,11 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     }
     display.End();
   }
+  const bool started = transcoder.Working();
   transcoder.ClearTasks();
+  // Interrupted while the files were being queued: their outputs were opened, not written.
+  if (!started)
+    for (const auto& job : files) DiscardOutput(job->output);
   if (Interrupted()) return kExitFailed;
   return failed == 0 ? kExitOk : kExitFailed;
 }

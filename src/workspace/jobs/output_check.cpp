@@ -90,6 +90,13 @@ TOutputExpectation TOutputCheck::Expect(const TTranscoder& transcoder, int taskI
   }
   e.Video = e.Video && !output.DisableVideo;
   e.Audio = e.Audio && !output.DisableAudio;
+  // A container without that kind of stream (an animated GIF has no sound) drops it.
+  if (const AVOutputFormat* format =
+          lav::av_guess_format(output.FileFormat.empty() ? nullptr : output.FileFormat.c_str(),
+                               output.FileName.c_str(), nullptr)) {
+    e.Video = e.Video && format->video_codec != AV_CODEC_ID_NONE;
+    e.Audio = e.Audio && format->audio_codec != AV_CODEC_ID_NONE;
+  }
   if (inputs == 0) length = -1;
   if (length >= 0 && output.StartTime != kNoTime && output.StartTime > 0)
     length = std::max<std::int64_t>(0, length - output.StartTime);

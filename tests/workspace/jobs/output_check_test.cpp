@@ -131,6 +131,15 @@ TEST_F(OutputCheckTest, ExpectationFollowsTheTaskRecords) {
   output.Join = true;
   ASSERT_TRUE(t.SetOutputFile(task, output.FileName, &output)) << t.LastError();
 
+  // An animated GIF has no place for sound.
+  input.FileName = Both3s();
+  input.StartTime = vm::kNoTime;
+  task = t.AddTask(input.FileName, &input);
+  vm::InitOutputOptions(output);
+  output.VideoCodec = "gif";
+  output.FileName = dir_ + "anim.gif";
+  ASSERT_TRUE(t.SetOutputFile(task, output.FileName, &output)) << t.LastError();
+
   const TOutputExpectation clip = TOutputCheck::Expect(t, 0);
   EXPECT_FALSE(clip.Video);
   EXPECT_TRUE(clip.Audio);
@@ -139,6 +148,10 @@ TEST_F(OutputCheckTest, ExpectationFollowsTheTaskRecords) {
   EXPECT_TRUE(joined.Video);
   EXPECT_TRUE(joined.Audio);
   EXPECT_NEAR(static_cast<double>(joined.Duration) / kSecond, 3.0, 0.1);
+  const TOutputExpectation gif = TOutputCheck::Expect(t, 2);
+  EXPECT_TRUE(gif.Video);
+  EXPECT_FALSE(gif.Audio);
+  EXPECT_NEAR(static_cast<double>(gif.Duration) / kSecond, 3.0, 0.1);
 }
 
 TEST_F(OutputCheckTest, ASourceCutShortFailsTheFinishedTask) {
