@@ -246,6 +246,8 @@ void TConversionRun::TranscoderProgress(const TProgressInfo& p) {
 
 void TConversionRun::TranscoderPreviewBitmap(const TPreviewInfo& info) {
   if (form_.ConversionState() == 0 || !progress_ || !info.Bitmap) return;
+  // Tasks side by side: the preview shows the task the current bar follows.
+  if (info.TaskIndex >= 0 && !runProgress_.Follows(info.TaskIndex)) return;
   try {
     progress_->Image_preview->DrawPicture(*info.Bitmap);
   } catch (...) {

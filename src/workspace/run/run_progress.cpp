@@ -40,7 +40,9 @@ int TRunProgress::Overall() const {
 
 bool TRunProgress::Follows(int taskIndex) {
   if (!Known(taskIndex)) return false;
-  if (shown_ < 0 || shown_ == taskIndex || ended_[static_cast<std::size_t>(shown_)]) {
+  // One at a time: a later task means the one shown has ended, whether or not that was told.
+  const bool later = concurrent_ == 1 && taskIndex > shown_;
+  if (shown_ < 0 || shown_ == taskIndex || later || ended_[static_cast<std::size_t>(shown_)]) {
     shown_ = taskIndex;
     return true;
   }

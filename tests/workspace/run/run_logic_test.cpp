@@ -117,6 +117,11 @@ TEST(RunProgress, TasksSideBySideShareTheBars) {
   EXPECT_TRUE(bars.Follows(1));
   EXPECT_EQ(bars.Overall(), vm::OverallPercent(50, 1, 2));
   EXPECT_EQ(bars.Overall(), 75);
+  // A preview of the next task before its first report still takes the bar over.
+  bars.Start(3, 1);
+  EXPECT_TRUE(bars.Follows(0));
+  EXPECT_TRUE(bars.Follows(1));
+  EXPECT_FALSE(bars.Follows(0));
 }
 
 }  // namespace
