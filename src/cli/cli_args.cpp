@@ -86,6 +86,7 @@ bool ReadOptions(const std::vector<std::string>& args, const std::map<std::strin
     }
     if (arg == "-p") arg = "--profile";
     if (arg == "-o") arg = "--output";
+    if (arg == "-j") arg = "--jobs";
     const auto reader = readers.find(arg);
     if (reader == readers.end()) {
       error = "unknown option '" + args[i] + "'";
@@ -171,6 +172,13 @@ bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& r, 
       {"--volume", integer(r.Volume, 0, 100000)},
       {"--start", time(r.Start)},
       {"--end", time(r.End)},
+      {"--jobs",
+       [&r](const std::string& v) {
+         long long n = 0;
+         if (!ParseInt(v, 1, 1000000, n)) return false;
+         r.Jobs = static_cast<int>(n);
+         return true;
+       }},
       {"--crop",
        [&r](const std::string& v) {
          TCrop crop;

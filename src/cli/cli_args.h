@@ -26,6 +26,7 @@ struct TConvertRequest {
   std::optional<std::int64_t> Start, End;  // microseconds
   std::optional<TCrop> Crop;
   TEffectRequest Effects;
+  int Jobs = 1;  // files converted at once (-j); at least 1, clamped to the cores later
   bool Quiet = false;
   std::vector<std::string> Files;
 };

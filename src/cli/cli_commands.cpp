@@ -64,6 +64,8 @@ void PrintUsage(std::FILE* out) {
       out);
   std::fputs(EffectUsage(), out);
   std::fputs(
+      "  -j, --jobs N           convert N files at once (default 1); more than the computer's\n"
+      "                         cores is reduced to the core count\n"
       "  -q, --quiet            no progress output\n"
       "\n"
       "A video profile is never applied to a file without video: such a file is reported and\n"
@@ -71,6 +73,8 @@ void PrintUsage(std::FILE* out) {
       "the extension, so no existing file is replaced. Progress goes to standard error (a bar on\n"
       "a terminal, plain lines otherwise); each finished output's path goes to standard output;\n"
       "a file that fails is reported with the engine's message and leaves no output behind.\n"
+      "Every output is checked when it is written: it must open, hold the video and sound the\n"
+      "profile keeps, and last as long as its source (or clip) within 2 % (1 s below 50 s).\n"
       "\n"
       "Options of merge:\n"
       "  -p, --profile INDEX|NAME  the profile of the joined file (as for convert)\n"

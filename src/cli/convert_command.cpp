@@ -2,8 +2,12 @@
 // command line's settings, is queued through the job builder and converted on its own.
 #include <unistd.h>
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
@@ -17,6 +21,8 @@
 #include "workspace/catalogue/apply_profile.h"
 #include "workspace/catalogue/profile_catalogue.h"
 #include "workspace/jobs/job_queue.h"
+#include "workspace/jobs/output_check.h"
+#include "workspace/run/run_progress.h"
 
 namespace vm::cli {
 namespace {
@@ -90,12 +96,25 @@ bool ApplyRequest(const TConvertRequest& r, TTree& e, std::string& error) {
   return ApplyEffectRequest(r.Effects, e, error);
 }
 
-// What the engine reported for the one task of a run.
+// What the engine reported, task by task, in the order the tasks ended.
 struct TRunOutcome {
   std::mutex lock;  // guards the fields below: the engine reports from its own threads
   bool ended = false;
-  TTerminateInfo task;
+  std::deque<TTerminateInfo> tasks;
 };
+
+// One file of the run: its entry, its effects (old film keeps per-file scratch lines) and
+// its output.
+struct TFileJob {
+  std::string path;
+  TTree entry;
+  TCliEffects effects;
+  std::string output;
+};
+
+int CoreCount() {
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 // An output that did not reach its end must not stay behind looking like a finished file.
 void DiscardOutput(const std::string& fileName) {
@@ -141,38 +160,34 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
   TProgressDisplay display(err, request.Quiet              ? TProgressDisplay::pmQuiet
                                 : isatty(fileno(err)) != 0 ? TProgressDisplay::pmBar
                                                            : TProgressDisplay::pmLines);
-  TRunOutcome outcome;
-  transcoder.OnProgress = [&display](TFFBaseComponent*, TProgressInfo* info) {
-    display.Update(info->CurrentDuration, info->TotalDuration);
-  };
-  transcoder.OnTerminate = [&outcome](TFFBaseComponent*, const TTerminateInfo& info) {
-    std::lock_guard lock(outcome.lock);
-    if (info.TaskIndex >= 0)
-      outcome.task = info;
-    else
-      outcome.ended = true;
-  };
+  int jobs = request.Jobs;
+  if (const int cores = CoreCount(); jobs > cores) {
+    if (!request.Quiet)
+      std::fprintf(err, "vidmoor-cli: -j %d is more than the %d cores; converting %d at once\n", jobs, cores,
+                   cores);
+    jobs = cores;
+  }
 
-  TCliEffects effects;
-  if (!effects.Prepare(request.Effects, programDir)) {
+  if (TCliEffects overlay; !overlay.Prepare(request.Effects, programDir)) {
     std::fprintf(err, "vidmoor-cli: Can not find required files, please reinstall!\n");
     return kExitFailed;
   }
-  const TTree* hooked = nullptr;  // the entry being converted; set before its run starts
-  transcoder.OnCustomHook = [&effects, &hooked](TFFBaseComponent*, THookInfo* info) {
-    if (info && info->Bitmap && hooked) effects.Apply(*info->Bitmap, *hooked);
-  };
 
+  // Every file that can be converted becomes one task of a single run.
   TAVProbe probe;
   int failed = 0;
+  std::vector<std::unique_ptr<TFileJob>> files;  // by task index
   for (std::size_t i = 0; i < request.Files.size() && !Interrupted(); ++i) {
     const std::string& path = request.Files[i];
-    TTree entry;
+    auto job = std::make_unique<TFileJob>();
+    job->path = path;
+    TTree& entry = job->entry;
     if (!DescribeFile(probe, path, static_cast<int>(i) + 1, entry, error)) {
       PrintFailure(err, path, error);
       ++failed;
       continue;
     }
+    probe.Close();
     if (!ProfileSuitsEntry(entry, profile)) {
       std::fprintf(err, "%s: the file has no video and '%s' is a video profile; skipped\n", path.c_str(),
                    profile.Name.c_str());
@@ -185,8 +200,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
       ++failed;
       continue;
     }
-
-    transcoder.ClearTasks();
+    job->effects.Prepare(request.Effects, programDir);  // opened once above already
     const int task = queue.QueueInput(-1, builder.BuildInputOptions(entry), true);
     TOutputOptions output;
     if (task < 0 || !builder.BuildOutputOptions(entry, output) || !queue.QueueOutput(task, output, entry)) {
@@ -194,41 +208,96 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
       ++failed;
       continue;
     }
+    job->output = output.FileName;
+    job->effects.StartEntry(entry);
+    files.push_back(std::move(job));
+  }
 
-    {
-      std::lock_guard lock(outcome.lock);
-      outcome.ended = false;
-      outcome.task = TTerminateInfo{};
+  TRunOutcome outcome;
+  TRunProgress bars;
+  bars.Start(static_cast<int>(files.size()), jobs);
+  int shownTask = -1;
+  const std::string allFiles = std::to_string(files.size()) + " files, " + std::to_string(jobs) + " at once";
+  transcoder.OnProgress = [&](TFFBaseComponent*, TProgressInfo* info) {
+    if (!info || info->TaskIndex < 0 || info->TaskIndex >= static_cast<int>(files.size())) return;
+    if (jobs == 1) {
+      if (info->TaskIndex != shownTask) {
+        if (shownTask >= 0) display.End();
+        shownTask = info->TaskIndex;
+        display.Begin(files[static_cast<std::size_t>(shownTask)]->entry.FileName);
+      }
+      display.Update(info->CurrentDuration, info->TotalDuration);
+      return;
     }
-    effects.StartEntry(entry);
-    hooked = &entry;
-    display.Begin(entry.FileName);
-    transcoder.StartTask(1);
-    auto ended = [&outcome] {
-      std::lock_guard lock(outcome.lock);
-      return outcome.ended;
-    };
-    MainThread().PumpUntil([&] { return Interrupted() || ended(); });
-    if (!ended()) {
-      transcoder.Stop(true);
-      MainThread().PumpUntil(ended);
+    const int percent = ProgressPercent(info->CurrentDuration, info->TotalDuration);
+    if (percent >= 0) bars.Report(info->TaskIndex, percent);
+    display.Update(bars.Overall(), 100);
+  };
+  TOutputCheck check;
+  check.Prepare(transcoder);
+  transcoder.OnTerminate = [&outcome, &check](TFFBaseComponent*, const TTerminateInfo& info) {
+    TTerminateInfo checked = info;
+    check.Verify(checked);
+    std::lock_guard lock(outcome.lock);
+    if (checked.TaskIndex >= 0)
+      outcome.tasks.push_back(checked);
+    else
+      outcome.ended = true;
+  };
+  // The hook runs on the workers, one call at a time; the entries do not change meanwhile.
+  transcoder.OnCustomHook = [&files](TFFBaseComponent*, THookInfo* info) {
+    if (!info || !info->Bitmap || info->TaskIndex < 0 || info->TaskIndex >= static_cast<int>(files.size()))
+      return;
+    TFileJob& job = *files[static_cast<std::size_t>(info->TaskIndex)];
+    job.effects.Apply(*info->Bitmap, job.entry);
+  };
+
+  if (!files.empty() && !Interrupted()) {
+    if (jobs > 1) display.Begin(allFiles);
+    transcoder.StartTask(jobs);
+    bool stopping = false;
+    bool ended = false;
+    while (!ended) {
+      std::deque<TTerminateInfo> tasks;
+      MainThread().PumpUntil([&] {
+        std::lock_guard lock(outcome.lock);
+        return (Interrupted() && !stopping) || outcome.ended || !outcome.tasks.empty();
+      });
+      if (Interrupted() && !stopping) {
+        stopping = true;
+        transcoder.Stop(true);
+      }
+      {
+        std::lock_guard lock(outcome.lock);
+        tasks.swap(outcome.tasks);
+        ended = outcome.ended && outcome.tasks.empty();
+      }
+      for (const TTerminateInfo& info : tasks) {
+        const TFileJob& job = *files[static_cast<std::size_t>(info.TaskIndex)];
+        bars.Ended(info.TaskIndex);
+        if (jobs > 1) display.Update(bars.Overall(), 100);
+        if (info.Finished && !info.Exception && !Interrupted()) {
+          if (jobs == 1) display.End();
+          std::fprintf(out, "%s\n", job.output.c_str());
+          std::fflush(out);
+          continue;
+        }
+        display.End();
+        DiscardOutput(job.output);
+        ++failed;
+        if (info.Exception)
+          PrintFailure(err, job.path, info.ExceptionMsg);
+        else
+          std::fprintf(err, "%s: stopped; the unfinished output was removed\n", job.path.c_str());
+      }
     }
     display.End();
-    transcoder.ClearTasks();  // closes the output before it is kept or removed
-
-    std::lock_guard lock(outcome.lock);
-    if (outcome.task.Finished && !outcome.task.Exception && !Interrupted()) {
-      std::fprintf(out, "%s\n", output.FileName.c_str());
-      std::fflush(out);
-      continue;
-    }
-    DiscardOutput(output.FileName);
-    ++failed;
-    if (outcome.task.Exception)
-      PrintFailure(err, path, outcome.task.ExceptionMsg);
-    else
-      std::fprintf(err, "%s: stopped; the unfinished output was removed\n", path.c_str());
   }
+  const bool started = transcoder.Working();
+  transcoder.ClearTasks();
+  // Interrupted while the files were being queued: their outputs were opened, not written.
+  if (!started)
+    for (const auto& job : files) DiscardOutput(job->output);
   if (Interrupted()) return kExitFailed;
   return failed == 0 ? kExitOk : kExitFailed;
 }

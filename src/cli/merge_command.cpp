@@ -19,6 +19,7 @@
 #include "common/program_dir.h"
 #include "workspace/catalogue/apply_profile.h"
 #include "workspace/catalogue/profile_catalogue.h"
+#include "workspace/jobs/output_check.h"
 #include "workspace/merge/first_pass.h"
 #include "workspace/merge/join_pass.h"
 
@@ -58,6 +59,8 @@ bool RunPass(TTranscoder& transcoder, TPassOutcome& outcome, TProgressDisplay& d
     outcome.tasks.clear();
   }
   current = -1;
+  TOutputCheck check;
+  check.Prepare(transcoder);
   transcoder.StartTask(1);
   auto ended = [&outcome] {
     std::lock_guard lock(outcome.lock);
@@ -71,7 +74,8 @@ bool RunPass(TTranscoder& transcoder, TPassOutcome& outcome, TProgressDisplay& d
   display.End();
   std::lock_guard lock(outcome.lock);
   bool ok = !Interrupted() && static_cast<int>(outcome.tasks.size()) == transcoder.TaskCount();
-  for (const TTerminateInfo& task : outcome.tasks) {
+  for (TTerminateInfo& task : outcome.tasks) {
+    if (!Interrupted()) check.Verify(task);
     if (task.Finished && !task.Exception) continue;
     ok = false;
     const std::size_t i = static_cast<std::size_t>(task.TaskIndex);

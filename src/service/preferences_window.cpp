@@ -134,6 +134,16 @@ void TForm_Preferences::BuildControls() {
   clipRow->addStretch(1);
   root->addWidget(clip);
 
+  auto* atOnceRow = new QHBoxLayout;
+  atOnceRow->addWidget(new QLabel("Convert at once:", this));
+  AtOnce = new QSpinBox(this);
+  AtOnce->setObjectName("AtOnce");
+  AtOnce->setRange(1, TSetupIni::MaxConvertAtOnce());
+  AtOnce->setSuffix(" files");
+  atOnceRow->addWidget(AtOnce);
+  atOnceRow->addStretch(1);
+  root->addLayout(atOnceRow);
+
   auto* update = new QGroupBox("Update", this);
   auto* updateGrid = new QGridLayout(update);
   update_check = new QCheckBox("Check for updates automatically:", update);
@@ -173,6 +183,7 @@ void TForm_Preferences::BuildControls() {
   connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox2Change(); });
   connect(Sound_complete, &QCheckBox::toggled, this, [this] { Sound_completeClick(); });
   connect(Clip_1, &QRadioButton::toggled, this, [this] { Clip_1Click(); });
+  connect(AtOnce, &QSpinBox::valueChanged, this, [this] { AtOnceChange(); });
   connect(update_check, &QCheckBox::toggled, this, [this] { update_checkClick(); });
   connect(ComboBox3, &QComboBox::currentIndexChanged, this, [this] { ComboBox3Change(); });
   connect(GlimButton1, &TGlimButton::clicked, this, [this] { GlimButton1Click(); });
@@ -193,6 +204,11 @@ void TForm_Preferences::FormCreate() {
   SetPriority(setup_.ThreadMode());
   SetSoundOn(setup_.Sound());
   SetClipAccurate(setup_.ClipMode());
+  {
+    // Only a user's choice goes to the file: without one the run stays as it always was.
+    const QSignalBlocker block(AtOnce);
+    AtOnce->setValue(setup_.ConvertAtOnce());
+  }
   SetAutoUpdate(setup_.Update());
   SetUpdateEvery(setup_.Autoupdate());
 }
@@ -205,6 +221,7 @@ void TForm_Preferences::FormActivate() {
   tsave.SoundPath = SoundPath();
   tsave.SoundOn = SoundOn();
   tsave.ClipAccurate = ClipAccurate();
+  tsave.ConvertAtOnce = ConvertAtOnce();
   tsave.AutoUpdate = AutoUpdate();
   tsave.UpdateEvery = UpdateEvery();
 }
@@ -222,6 +239,7 @@ void TForm_Preferences::button_cancelClick() {
   SetSoundPath(tsave.SoundPath);
   SetSoundOn(tsave.SoundOn);
   SetClipAccurate(tsave.ClipAccurate);
+  SetConvertAtOnce(tsave.ConvertAtOnce);
   SetAutoUpdate(tsave.AutoUpdate);
   SetUpdateEvery(tsave.UpdateEvery);
 }
@@ -239,6 +257,7 @@ void TForm_Preferences::DefaultButtonClick() {
   SetSoundPath(setup_.DefaultSoundFile());
   SetSoundOn(true);
   SetClipAccurate(true);
+  SetConvertAtOnce(1);
   SetAutoUpdate(true);
   SetUpdateEvery(1);
 }
@@ -342,6 +361,19 @@ void TForm_Preferences::SetAfterDone(int index) {
     ComboBox1->setCurrentIndex(index);
   }
   ComboBox1Change();
+}
+
+int TForm_Preferences::ConvertAtOnce() const {
+  return AtOnce->value();
+}
+
+void TForm_Preferences::SetConvertAtOnce(int count) {
+  if (AtOnce->value() == count) return;
+  AtOnce->setValue(count);  // clamped to the range; writes through AtOnceChange
+}
+
+void TForm_Preferences::AtOnceChange() {
+  setup_.SetConvertAtOnce(AtOnce->value());
 }
 
 int TForm_Preferences::Priority() const {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,7 @@ struct TPreferencesSave {
   std::string SoundPath;
   bool SoundOn = true;
   bool ClipAccurate = true;
+  int ConvertAtOnce = 1;
   bool AutoUpdate = true;
   int UpdateEvery = 1;
 };
@@ -52,6 +54,9 @@ class TForm_Preferences : public QDialog {
   void SetSoundPath(const std::string& file);
   bool ClipAccurate() const;
   void SetClipAccurate(bool accurate);
+  // Tasks converted at the same time, 1 .. the core count.
+  int ConvertAtOnce() const;
+  void SetConvertAtOnce(int count);
   bool AutoUpdate() const;
   void SetAutoUpdate(bool on);
   int UpdateEvery() const;  // 0 day, 1 week, 2 month; -1 none
@@ -96,6 +101,7 @@ class TForm_Preferences : public QDialog {
   void Sound_completeClick();
   void Edit3Change();
   void Clip_1Click();
+  void AtOnceChange();
   void update_checkClick();
   void ComboBox3Change();
 
@@ -117,6 +123,7 @@ class TForm_Preferences : public QDialog {
   TGlimButton* GlimButton2 = nullptr;
   QRadioButton* Clip_1 = nullptr;
   QRadioButton* Clip_2 = nullptr;
+  QSpinBox* AtOnce = nullptr;
   QCheckBox* update_check = nullptr;
   QComboBox* ComboBox3 = nullptr;
   QPushButton* Button_now = nullptr;

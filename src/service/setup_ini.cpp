@@ -1,6 +1,8 @@
 #include "service/setup_ini.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "common/ini_file.h"
 #include "common/program_dir.h"
@@ -97,6 +99,15 @@ bool TSetupIni::ClipMode() const {
 }
 bool TSetupIni::SetClipMode(bool accurate) const {
   return WriteInteger(kSetup, "ClipMode", accurate ? 1 : 0);
+}
+int TSetupIni::ConvertAtOnce() const {
+  return std::clamp(ReadInteger(kSetup, "ConvertAtOnce", 1), 1, MaxConvertAtOnce());
+}
+bool TSetupIni::SetConvertAtOnce(int count) const {
+  return WriteInteger(kSetup, "ConvertAtOnce", count);
+}
+int TSetupIni::MaxConvertAtOnce() {
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 bool TSetupIni::Update() const {
   return ReadInteger(kSetup, "Update", 1) != 0;

@@ -33,6 +33,10 @@ class TSetupIni {
   bool SetSound(bool on) const;
   bool ClipMode() const;  // true: "Accuracy"
   bool SetClipMode(bool accurate) const;
+  // How many tasks convert at once, 1 .. the core count (a value outside reads clamped).
+  int ConvertAtOnce() const;
+  bool SetConvertAtOnce(int count) const;
+  static int MaxConvertAtOnce();
   bool Update() const;
   bool SetUpdate(bool on) const;
   int Autoupdate() const;

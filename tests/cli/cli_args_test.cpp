@@ -77,12 +77,26 @@ TEST(ConvertArgs, UsageErrorsSayWhatIsWrong) {
       {{"--start", "-3", "a.avi"}, "invalid value '-3' for option '--start'"},
       {{"--start", "20", "--end", "10", "a.avi"}, "--end must come after --start"},
       {{"-q"}, "no file to convert"},
+      {{"-j", "0", "a.avi"}, "invalid value '0' for option '--jobs'"},
+      {{"-j", "two", "a.avi"}, "invalid value 'two' for option '--jobs'"},
+      {{"--jobs=-2", "a.avi"}, "invalid value '-2' for option '--jobs'"},
+      {{"a.avi", "-j"}, "option '--jobs' needs a value"},
   };
   for (const auto& [args, message] : cases) {
     TConvertRequest r;
     std::string error;
     EXPECT_FALSE(vm::cli::ParseConvertArgs(args, r, error)) << message;
     EXPECT_EQ(error, message);
+  }
+}
+
+TEST(ConvertArgs, JobsCountsFilesAtOnce) {
+  for (const auto& [args, jobs] : std::vector<std::pair<std::vector<std::string>, int>>{
+           {{"a.avi"}, 1}, {{"-j", "2", "a.avi"}, 2}, {{"--jobs=64", "a.avi"}, 64}}) {
+    TConvertRequest r;
+    std::string error;
+    ASSERT_TRUE(vm::cli::ParseConvertArgs(args, r, error)) << error;
+    EXPECT_EQ(r.Jobs, jobs);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <fstream>
 
 #include "common/ini_file.h"
@@ -129,6 +130,29 @@ TEST_F(PreferencesTest, DefaultButtonWritesEveryDefaultAndLeavesTheCount) {
   EXPECT_EQ(file.ReadString("Setup", "Update", ""), "1");
   EXPECT_EQ(file.ReadString("Setup", "Autoupdate", ""), "1");
   EXPECT_EQ(file.ReadString("Setup", "Snapshot_count", ""), "3");
+}
+
+TEST_F(PreferencesTest, ConvertAtOnceIsStoredOnlyWhenChosen) {
+  const int cores = vm::TSetupIni::MaxConvertAtOnce();
+  {
+    vm::TForm_Preferences prefs{vm::TSetupIni(dir_)};
+    EXPECT_EQ(prefs.ConvertAtOnce(), 1);
+    EXPECT_EQ(File().ReadString("Setup", "ConvertAtOnce", "(missing)"), "(missing)");  // nothing changes
+    EXPECT_EQ(Control<QSpinBox>(prefs, "AtOnce")->maximum(), cores);
+    prefs.show();
+    Control<QSpinBox>(prefs, "AtOnce")->setValue(cores);
+    EXPECT_EQ(File().ReadInteger("Setup", "ConvertAtOnce", 0), cores);
+    Control<QAbstractButton>(prefs, "button_cancel")->click();
+    EXPECT_EQ(prefs.ConvertAtOnce(), 1);
+    EXPECT_EQ(File().ReadInteger("Setup", "ConvertAtOnce", 0), 1);
+  }
+  // A count from the file beyond this computer's cores reads as the core count.
+  std::ofstream(dir_ + "Setup.ini") << "[Setup]\nConvertAtOnce=" << cores + 7 << "\n";
+  EXPECT_EQ(vm::TSetupIni(dir_).ConvertAtOnce(), cores);
+  vm::TForm_Preferences prefs{vm::TSetupIni(dir_)};
+  EXPECT_EQ(prefs.ConvertAtOnce(), cores);
+  std::ofstream(dir_ + "Setup.ini") << "[Setup]\nConvertAtOnce=0\n";
+  EXPECT_EQ(vm::TSetupIni(dir_).ConvertAtOnce(), 1);
 }
 
 TEST_F(PreferencesTest, AfterDoneChoiceIsAnnouncedAndNotStored) {

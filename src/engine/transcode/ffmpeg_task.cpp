@@ -14,6 +14,10 @@ TOutputOptions& TFFmpeg::OutputOptions(int index) {
   return *slot;
 }
 
+bool TFFmpeg::HasInputOptions(int index) const {
+  return index >= 0 && index < static_cast<int>(inputOptions_.size()) && inputOptions_[index];
+}
+
 bool TFFmpeg::HasOutputOptions(int index) const {
   return index >= 0 && index < static_cast<int>(outputOptions_.size()) && outputOptions_[index];
 }

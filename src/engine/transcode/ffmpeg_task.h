@@ -16,6 +16,7 @@ class TFFmpeg : public TCustomFFmpeg {
   // The stored record of an input or output (created on first use).
   TInputOptions& InputOptions(int index);
   TOutputOptions& OutputOptions(int index);
+  bool HasInputOptions(int index) const;
   bool HasOutputOptions(int index) const;
 
  private:

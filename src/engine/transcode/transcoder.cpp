@@ -276,6 +276,18 @@ void TCustomTranscoder::GetOutputOptions(int taskIndex, int outputIndex, TOutput
     InitOutputOptions(options);
 }
 
+void TCustomTranscoder::GetInputOptions(int taskIndex, int inputIndex, TInputOptions& options) const {
+  TFFmpeg* task = taskIndex >= 0 && taskIndex < tasks_.Count() ? tasks_.Get(taskIndex) : nullptr;
+  if (task && task->HasInputOptions(inputIndex))
+    options = task->InputOptions(inputIndex);
+  else
+    InitInputOptions(options);
+}
+
+int TCustomTranscoder::InputCount(int taskIndex) const {
+  return taskIndex >= 0 && taskIndex < tasks_.Count() ? tasks_.Get(taskIndex)->InputCount() : 0;
+}
+
 void TCustomTranscoder::RemoveTask(int taskIndex) {
   RefuseWhileWorking("RemoveTask");
   if (!TaskAt(taskIndex)) return;
@@ -296,6 +308,7 @@ void TCustomTranscoder::ClearTasks() {
   allDone_ = false;
   threaded_ = false;
   working_ = false;
+  paused_ = false;
 }
 
 void TCustomTranscoder::StartTask(int concurrentCount) {
@@ -308,6 +321,7 @@ void TCustomTranscoder::StartTask(int concurrentCount) {
     allDone_ = false;
     threaded_ = concurrentCount > 0;
     working_ = true;
+    paused_ = false;
   }
   if (tasks_.Count() == 0) {
     // Nothing to run: the run ends at once, so the caller may clear and start again.
@@ -339,6 +353,7 @@ void TCustomTranscoder::StartOne() {
   task->SetReportInterval(static_cast<std::int64_t>(progressInterval_) * 1000);
   task->SetThreadPriority(threadPriority_);
   task->Start(threaded_);
+  if (threaded_ && paused_) task->Suspend();
 }
 
 void TCustomTranscoder::Stop(bool wait) {
@@ -351,11 +366,17 @@ void TCustomTranscoder::Stop(bool wait) {
 }
 
 void TCustomTranscoder::Pause() {
-  if (threaded_) tasks_.SuspendAll();
+  if (!threaded_) return;
+  std::lock_guard lock(terminateLock_);  // no task starts in between
+  paused_ = true;
+  tasks_.SuspendAll();
 }
 
 void TCustomTranscoder::Resume() {
-  if (threaded_) tasks_.ResumeAll();
+  if (!threaded_) return;
+  std::lock_guard lock(terminateLock_);
+  paused_ = false;
+  tasks_.ResumeAll();
 }
 
 void TCustomTranscoder::CustomHookRelay(TCustomFFmpeg* task, THookInfo& info) {

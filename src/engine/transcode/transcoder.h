@@ -77,6 +77,9 @@ class TCustomTranscoder : public TFFBaseComponent, protected TTaskRelays {
   bool SetOutputFile(int taskIndex, const std::string& fileName, const TOutputOptions* options = nullptr);
   // A default record when that task or output has none.
   void GetOutputOptions(int taskIndex, int outputIndex, TOutputOptions& options) const;
+  // The same for an input; InputCount is 0 for a task that does not exist.
+  void GetInputOptions(int taskIndex, int inputIndex, TInputOptions& options) const;
+  int InputCount(int taskIndex) const;
   int TaskCount() const { return tasks_.Count(); }
   void RemoveTask(int taskIndex);  // a bad index removes nothing
   void ClearTasks();
@@ -144,6 +147,8 @@ class TCustomTranscoder : public TFFBaseComponent, protected TTaskRelays {
   std::atomic<bool> allDone_{false};
   std::atomic<bool> threaded_{false};
   std::atomic<bool> working_{false};
+  // Paused by the caller: a task that starts meanwhile (another one ended) waits as well.
+  std::atomic<bool> paused_{false};
   // A run in the caller's thread is on the stack: its final event waits until every task
   // has returned, so a handler that clears the list frees no task that is still running.
   bool inlineRun_ = false;

@@ -124,7 +124,7 @@ void TForm_Convert::Button_SPClick() {
     if (state == "Start") {
       Button_SP->setText("Pause");
       if (host_) host_->SetConversionState(1);
-      transcoder_.StartTask(1);
+      transcoder_.StartTask(host_ ? host_->ConcurrentCount() : 1);
       Button2->setEnabled(true);
       Timer1->start();
       if (host_) host_->SetPauseItem(true, "Pause");

@@ -32,6 +32,8 @@ class TConvertHost {
   virtual void DeleteMergeFiles() = 0;
   // The user stopped the run (told before the engine is stopped).
   virtual void RunStopped() {}
+  // How many tasks the run converts at once.
+  virtual int ConcurrentCount() const { return 1; }
 };
 
 // The stop question: "Are you sure to stop converting?" (warning, OK and Cancel); true for OK.

@@ -54,8 +54,10 @@ void TConversionRun::Timer_mergeTimer() {
   }
   t.SetPreviewBitmap(false);
   progress_->PREVIEW_CHECK->setEnabled(false);
+  runProgress_.Start(t.TaskCount(), ConcurrentCount());
+  outputCheck_.Prepare(t);
   try {
-    t.StartTask(1);
+    t.StartTask(ConcurrentCount());
   } catch (...) {
     Finish(false);
   }

@@ -139,6 +139,7 @@ void TConversionRun::GlimButton_RUNClick() {
       TTree& entry = node->Data;
       if (!node->Checked || entry.ProfileName == "---" || entry.State == "Done") continue;
       form_.Tree1->SetCurrentEntry(&entry);
+      if (entry.State == "Failed") entry.State = "Ready";  // tried again
       if (node->Kind() == TNodeKind::MergedItem) {
         std::vector<const TTree*> children;
         for (const auto& child : node->Children()) children.push_back(&child->Data);
@@ -186,6 +187,8 @@ void TConversionRun::GlimButton_RUNClick() {
       progress_->move(s.x() + s.width() / 2 - progress_->width() / 2,
                       s.y() + s.height() / 2 - progress_->height() / 2);
     }
+    runProgress_.Start(t.TaskCount(), ConcurrentCount());
+    outputCheck_.Prepare(t);
     // The desktop must not go to sleep under a running conversion.
     Power()->InhibitSleep("Converting video");
     form_.Tree1->SetProgressShowing(true);
@@ -213,18 +216,24 @@ void TConversionRun::TranscoderProgress(const TProgressInfo& p) {
     const std::string caption = ClipCaption(p.TaskIndex, t.TaskCount(), output.FileName);
     const auto& ids = form_.Workspace().TaskEntryIDs;
     if (p.TaskIndex >= 0 && p.TaskIndex < static_cast<int>(ids.size())) {
-      if (TListNode* node = FindNode(ids[static_cast<std::size_t>(p.TaskIndex)])) {
+      TListNode* node = FindNode(ids[static_cast<std::size_t>(p.TaskIndex)]);
+      // A merged item stays failed once one of its files failed.
+      if (node && node->Data.State != "Failed") {
         node->Data.State = "Converting";
         form_.Tree1->Repaint();
       }
     }
     const std::optional<int> percent = TaskPercent(p.CurrentDuration, p.TotalDuration);
     if (!percent) return;
-    progress_->Gauge->setRange(0, 100);
-    progress_->Gauge->setValue(*percent);
-    TForm_Convert::SetGaugeText(progress_->Gauge, QString("%1 %").arg(*percent));
-    progress_->Label1->setText(QString::fromStdString(caption));
-    const int overall = OverallPercent(*percent, p.TaskIndex, t.TaskCount());
+    runProgress_.Report(p.TaskIndex, *percent);
+    // Tasks converting side by side: the current bar stays with one of them until it ends.
+    if (runProgress_.Follows(p.TaskIndex)) {
+      progress_->Gauge->setRange(0, 100);
+      progress_->Gauge->setValue(*percent);
+      TForm_Convert::SetGaugeText(progress_->Gauge, QString("%1 %").arg(*percent));
+      progress_->Label1->setText(QString::fromStdString(caption));
+    }
+    const int overall = runProgress_.Overall();
     progress_->Main_Gauge->setRange(0, 100);
     progress_->Main_Gauge->setValue(overall);
     TForm_Convert::SetGaugeText(progress_->Main_Gauge, QString("%1 %").arg(overall));
@@ -238,6 +247,8 @@ void TConversionRun::TranscoderProgress(const TProgressInfo& p) {
 
 void TConversionRun::TranscoderPreviewBitmap(const TPreviewInfo& info) {
   if (form_.ConversionState() == 0 || !progress_ || !info.Bitmap) return;
+  // Tasks side by side: the preview shows the task the current bar follows.
+  if (info.TaskIndex >= 0 && !runProgress_.Follows(info.TaskIndex)) return;
   try {
     progress_->Image_preview->DrawPicture(*info.Bitmap);
   } catch (...) {
@@ -257,30 +268,49 @@ void TConversionRun::TranscoderCustomHook(THookInfo& info) {
 }
 
 void TConversionRun::TranscoderTerminate(const TTerminateInfo& info) {
+  // Checked here, off the main thread: the events wait for each other, so the order holds.
+  TTerminateInfo checked = info;
+  outputCheck_.Verify(checked);
+  std::string checkFailure;
+  if (checked.Exception && !info.Exception) {
+    TOutputOptions output;
+    form_.Transcoder.GetOutputOptions(info.TaskIndex, 0, output);
+    checkFailure = output.FileName + ":\n" + checked.ExceptionMsg;
+  }
   // Queued calls to one receiver run in the order they were posted.
   QMetaObject::invokeMethod(
-      this, [this, info] { Terminated(info); }, Qt::QueuedConnection);
+      this, [this, checked, checkFailure] { Terminated(checked, checkFailure); }, Qt::QueuedConnection);
 }
 
-void TConversionRun::Terminated(const TTerminateInfo& info) {
+void TConversionRun::Terminated(const TTerminateInfo& info, const std::string& checkFailure) {
   if (form_.ConversionState() == 0 || !progress_) return;
   TWorkspaceState& w = form_.Workspace();
+  TListNode* node = nullptr;
+  if (info.TaskIndex >= 0 && info.TaskIndex < static_cast<int>(w.TaskEntryIDs.size()))
+    node = FindNode(w.TaskEntryIDs[static_cast<std::size_t>(info.TaskIndex)]);
+  const bool shown = info.TaskIndex >= 0 && runProgress_.Follows(info.TaskIndex);
+  runProgress_.Ended(info.TaskIndex);
   if (info.TaskIndex >= 0 && info.Finished) {
-    FillBar(progress_->Gauge);
-    progress_->Image_preview->FillBlack();
-    if (info.TaskIndex < static_cast<int>(w.TaskEntryIDs.size())) {
-      if (TListNode* node = FindNode(w.TaskEntryIDs[static_cast<std::size_t>(info.TaskIndex)])) {
-        node->Data.State = node->Data.IsMerged && !w.MergePass ? "Waiting" : "Done";
-        form_.Tree1->Repaint();
-      }
+    if (shown) {
+      FillBar(progress_->Gauge);
+      progress_->Image_preview->FillBlack();
+    }
+    // A merged item one of whose files failed stays failed after its join.
+    if (node && node->Data.State != "Failed") {
+      node->Data.State = node->Data.IsMerged && !w.MergePass ? "Waiting" : "Done";
+      form_.Tree1->Repaint();
     }
     const TForm_Preferences* prefs = form_.Preferences();
     const bool sound = prefs ? prefs->SoundOn() : form_.Setup().Sound();
     // A missing or unreadable sound file stays silent.
     if (sound) Sound()->PlayAsync(prefs ? prefs->SoundPath() : form_.Setup().SoundFile());
   }
+  if (!checkFailure.empty() && node) {
+    node->Data.State = "Failed";
+    form_.Tree1->Repaint();
+  }
   if (info.Exception && info.TaskIndex >= 0 && !stopped_) RemoveFailedOutput(info.TaskIndex);
-  if (info.Exception) FailureMessage(kFailedTaskMessage);
+  if (info.Exception) FailureMessage(checkFailure.empty() ? kFailedTaskMessage : checkFailure);
   if (info.TaskIndex < 0) {
     if (form_.MergeTemp->count() > 0 && !w.MergePass) {
       form_.Timer_merge->start();
@@ -415,6 +445,11 @@ void TConversionRun::Exit2Click() {
 
 void TConversionRun::StopForClose() {
   if (progressShowing_ && progress_) progress_->StopAndClose();
+}
+
+int TConversionRun::ConcurrentCount() const {
+  const TForm_Preferences* prefs = form_.Preferences();
+  return prefs ? prefs->ConvertAtOnce() : form_.Setup().ConvertAtOnce();
 }
 
 void TConversionRun::SetConversionState(int state) {

@@ -9,7 +9,9 @@
 
 #include "service/progress/convert_window.h"
 #include "workspace/jobs/job_queue.h"
+#include "workspace/jobs/output_check.h"
 #include "workspace/previewer/previewer.h"
+#include "workspace/run/run_progress.h"
 
 namespace vm {
 
@@ -43,7 +45,8 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   void TranscoderCustomHook(THookInfo& info);  // worker thread
   // Any thread: handed to the main thread in the order the events came.
   void TranscoderTerminate(const TTerminateInfo& info);
-  void Terminated(const TTerminateInfo& info);  // main thread
+  // Main thread. checkFailure: why the finished task's output failed its check.
+  void Terminated(const TTerminateInfo& info, const std::string& checkFailure = "");
   void OpenWindow1Click();
   void Pause1Click();
   void Exit2Click();
@@ -67,6 +70,7 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   void GoToTray() override;
   void DeleteMergeFiles() override;
   void RunStopped() override { stopped_ = true; }
+  int ConcurrentCount() const override;
 
   // TJobMessages: the "Error ID=01" box.
   void Warning(const std::string& text) override;
@@ -86,6 +90,8 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   bool inTray_ = false;
   bool progressShowing_ = false;
   bool stopped_ = false;  // the user stopped this run: its unfinished outputs stay
+  TRunProgress runProgress_;
+  TOutputCheck outputCheck_;  // prepared before each pass starts
   int trayPicture_ = 0;
   QString trayHint_;
 };

@@ -6,7 +6,7 @@ TListCommandState ListCommandState(const TEntryTree& tree, const std::vector<con
   TListCommandState s;
   s.HasEntries = !tree.Empty();
   for (const auto& top : tree.TopLevel())
-    if (top->Checked && top->Data.State == "Ready") s.Run = true;
+    if (top->Checked && (top->Data.State == "Ready" || top->Data.State == "Failed")) s.Run = true;
   if (selected.empty()) return s;
   s.HasSelection = true;
   const TTree& entry = selected.front()->TopLevel()->Data;

@@ -611,3 +611,75 @@ TEST_F(ConversionRunTest, EffectsOnTheLeftHalfOnlyReachTheConvertedFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 6 s source whose second half was lost: its header still says 6 s.
+std::string CutShortSource(const std::string& dir) {
+  const std::string whole =
+      vmtest::Generate("run-whole-6s.mkv",
+                       "-f lavfi -i testsrc=duration=6:size=160x120:rate=25 -f lavfi -i "
+                       "sine=duration=6:sample_rate=22050 -c:v mpeg4 -q:v 5 -c:a mp2");
+  const std::string cut = dir + "cut-6s.mkv";
+  fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
+  fs::resize_file(cut, fs::file_size(cut) * 2 / 5);
+  return cut;
+}
+
+}  // namespace
+
+TEST_F(ConversionRunTest, AnOutputCutShortIsReportedFailedNotDone) {
+  main->Tree1->AddFiles(
+      {QString::fromStdString(CutShortSource(dir)), QString::fromStdString(Clip("run-a.avi"))});
+  ASSERT_EQ(Entry(0).State, "Ready");
+  FinishWhenDone();
+  run->GlimButton_RUNClick();
+  vm::TOutputOptions cut, whole;
+  main->Transcoder.GetOutputOptions(0, 0, cut);
+  main->Transcoder.GetOutputOptions(1, 0, whole);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].rfind(cut.FileName + ":\nThe converted file lasts ", 0), 0u) << failures[0];
+  EXPECT_NE(failures[0].find("instead of 6.0"), std::string::npos) << failures[0];
+  EXPECT_EQ(Entry(0).State, "Failed");
+  EXPECT_EQ(Entry(1).State, "Done");
+  EXPECT_FALSE(fs::exists(cut.FileName)) << "a failed output does not stay";
+  EXPECT_TRUE(fs::exists(whole.FileName));
+  EXPECT_EQ(Progress().Button_SP->text(), "Finish");
+  // Tried again on the next run, like a ready entry.
+  EXPECT_TRUE(main->GlimButton_RUN->isEnabled());
+}
+
+TEST_F(ConversionRunTest, TwoEntriesAtOncePauseAndStopTogether) {
+  if (vm::TSetupIni::MaxConvertAtOnce() < 2) GTEST_SKIP() << "a single core converts one at a time";
+  windows->Form_Preferences->SetConvertAtOnce(2);
+  EXPECT_EQ(vm::TIniFile(dir + "Setup.ini").ReadInteger("Setup", "ConvertAtOnce", 0), 2);
+  const QString clip = QString::fromStdString(
+      vmtest::Generate("run-10s.avi",
+                       "-f lavfi -i testsrc=duration=10:size=640x480:rate=25 -f lavfi -i "
+                       "sine=duration=10:sample_rate=44100 -c:v mpeg4 -c:a mp2 -shortest"));
+  main->Tree1->AddFiles({clip, clip, clip});
+  Progress().SetStopQuestion([] { return true; });
+  bool bothConverting = false, bothPaused = false, thirdWaiting = false, resumed = false;
+  run->ShowProgress = [&](vm::TForm_Convert& p) {
+    p.show();
+    RunUntil([&] {
+      bothConverting = Entry(0).State == "Converting" && Entry(1).State == "Converting";
+      return bothConverting || p.Button_SP->text() == "Finish";
+    });
+    thirdWaiting = Entry(2).State == "Ready";
+    p.Button_SPClick();  // pause
+    bothPaused = main->Transcoder.Task(0)->Suspended() && main->Transcoder.Task(1)->Suspended();
+    p.Button_SPClick();  // resume
+    resumed = !main->Transcoder.Task(0)->Suspended() && !main->Transcoder.Task(1)->Suspended();
+    EXPECT_TRUE(p.CloseWindow());  // stop, answered OK
+  };
+  run->GlimButton_RUNClick();
+  EXPECT_TRUE(bothConverting);
+  EXPECT_TRUE(thirdWaiting);
+  EXPECT_TRUE(bothPaused);
+  EXPECT_TRUE(resumed);
+  for (int row : {0, 1, 2}) EXPECT_EQ(Entry(row).State, "Ready") << row;
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(main->ConversionState(), 0);
+  EXPECT_FALSE(Progress().isVisible());
+}

@@ -4,6 +4,7 @@
 
 #include "workspace/run/after_done.h"
 #include "workspace/run/preview_fit.h"
+#include "workspace/run/run_progress.h"
 #include "workspace/run/run_texts.h"
 
 namespace {
@@ -90,6 +91,37 @@ TEST(RunLogic, PreviewFitsCentred) {
     EXPECT_EQ(r.Width, c.r.Width);
     EXPECT_EQ(r.Height, c.r.Height);
   }
+}
+
+TEST(RunProgress, TasksSideBySideShareTheBars) {
+  vm::TRunProgress bars;
+  bars.Start(3, 2);
+  bars.Report(0, 50);
+  EXPECT_TRUE(bars.Follows(0));
+  bars.Report(1, 20);
+  EXPECT_FALSE(bars.Follows(1));  // the current bar stays with task 0
+  EXPECT_EQ(bars.Overall(), 23);  // (50 + 20 + 0) / 3
+  bars.Ended(0);                  // ended, whether converted or failed: counts full
+  EXPECT_EQ(bars.Overall(), 40);
+  EXPECT_TRUE(bars.Follows(1));
+  bars.Report(2, 100);
+  bars.Ended(1);
+  bars.Ended(2);
+  EXPECT_EQ(bars.Overall(), 100);
+
+  // One at a time: the classic sum, even when task 1 reports before task 0's end is told.
+  bars.Start(2, 1);
+  bars.Report(0, 80);
+  EXPECT_TRUE(bars.Follows(0));
+  bars.Report(1, 50);
+  EXPECT_TRUE(bars.Follows(1));
+  EXPECT_EQ(bars.Overall(), vm::OverallPercent(50, 1, 2));
+  EXPECT_EQ(bars.Overall(), 75);
+  // A preview of the next task before its first report still takes the bar over.
+  bars.Start(3, 1);
+  EXPECT_TRUE(bars.Follows(0));
+  EXPECT_TRUE(bars.Follows(1));
+  EXPECT_FALSE(bars.Follows(0));
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// The check every finished task's output goes through before it counts as converted: the
+// file opens, holds the streams its profile keeps from the sources, and lasts as long as
+// the source section it was made from.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/transcode/transcoder.h"
+
+namespace vm {
+
+struct TOutputExpectation {
+  std::string FileName;
+  bool Video = false;          // the profile keeps video and a source has some
+  bool Audio = false;          // the same for sound
+  std::int64_t Duration = -1;  // microseconds; -1 when a source's length is unknown: not checked
+};
+
+class TOutputCheck {
+ public:
+  // Before the run starts (the sources as they are then): what each task must produce.
+  void Prepare(const TTranscoder& transcoder);
+  // A task that finished without error becomes a failure with the reason when its output
+  // does not hold up. Safe on the engine's event threads: nothing here changes during a run.
+  void Verify(TTerminateInfo& info) const;
+
+  // From the task's stored records and a probe of its inputs: the first input's section
+  // (after the input's and the output's start and the output's length), or for a joining
+  // task the sum of all inputs. Later inputs of a plain task only add streams.
+  static TOutputExpectation Expect(const TTranscoder& transcoder, int taskIndex);
+  // Empty when the output holds up, else why not (shown to the user).
+  static std::string Check(const TOutputExpectation& expected);
+  // The allowed difference of length: one second below 50 s, 2 % from there on.
+  static std::int64_t Tolerance(std::int64_t duration);
+  // The length of a file as its container tells it, else measured over its packets
+  // (an animated GIF has no length in its header); -1 when it cannot be read.
+  static std::int64_t MeasureDuration(const std::string& fileName, std::string& error);
+
+ private:
+  std::vector<TOutputExpectation> expected_;  // by task index
+};
+
+}  // namespace vm
