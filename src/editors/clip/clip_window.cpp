@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "common/text_format.h"
+#include "service/form_widgets.h"
 #include "service/glim_pictures.h"
 #include "workspace/player/player_view.h"
 
@@ -43,20 +44,6 @@ TGlimButton* ImageButton(QWidget* parent, const char* name, const QImage& strip,
   button->move(x, y);
   button->setToolTip(tip);
   return button;
-}
-
-QPushButton* PushButton(QWidget* parent, const char* name, const char* caption, const QRect& r) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setGeometry(r);
-  return button;
-}
-
-QLabel* TextLabel(QWidget* parent, const char* name, const char* text, const QRect& r) {
-  auto* label = new QLabel(text, parent);
-  if (name) label->setObjectName(name);
-  label->setGeometry(r);
-  return label;
 }
 
 QString TimeText(std::int64_t us) {

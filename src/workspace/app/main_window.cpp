@@ -17,6 +17,7 @@
 #include "platform/power.h"
 #include "platform/shell.h"
 #include "service/about_window.h"
+#include "service/form_widgets.h"
 #include "service/glim_pictures.h"
 #include "service/preferences_window.h"
 #include "service/progress/convert_window.h"
@@ -42,20 +43,6 @@ TGlimButton* ImageButton(QWidget* parent, const char* name, TGlimSign sign, int 
   button->SetPicture(GlimStrip(sign, w, h));
   button->move(x, y);
   return button;
-}
-
-QPushButton* PushButton(QWidget* parent, const char* name, const char* caption, const QRect& r) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setGeometry(r);
-  return button;
-}
-
-QLabel* TextLabel(QWidget* parent, const char* name, const char* text, const QRect& r) {
-  auto* label = new QLabel(text, parent);
-  if (name) label->setObjectName(name);
-  label->setGeometry(r);
-  return label;
 }
 
 QComboBox* Combo(QWidget* parent, const char* name, const QRect& r) {

@@ -26,13 +26,7 @@ wait_for_entry() {
   done
 }
 
-rm -rf "$work"
-prog="$work/program"
-mkdir -p "$prog" "$work/clips" || fail "cannot make $prog"
-cp "$driver" "$prog/vidmoor-driver" || fail "cannot copy the driver"
-ln -s "$build/LibAV" "$prog/LibAV"
-ln -s "$build/data" "$prog/data"
-cp "$build/format.dat" "$prog/" || fail "the build's format.dat is missing"
+. "$(dirname "$0")/../driver_program_dir.sh"
 for name in "first clip" second; do
   ffmpeg -v error -y -f lavfi -i testsrc=duration=1:size=160x120:rate=25 -c:v mpeg4 "$work/clips/$name.avi" ||
     fail "cannot make the sample clips"
