@@ -250,7 +250,9 @@ class TFFmpegOptions {
   // Scaler flags from the generic scaler option "sws_flags".
   int ScalerFlags() const;
   // Thread count to give decoders and encoders (0: the libraries choose).
-  int CodecThreadCount() const { return 0; }
+  int CodecThreadCount() const { return codecThreads_; }
+  // Tasks running side by side share the cores instead of each taking all of them.
+  void SetCodecThreadCount(int count) { codecThreads_ = count; }
 
   // Consumed by the engine (see the wiring notes at the top).
   std::vector<std::string> TakeBitstreamFilters(TMediaKind kind);
@@ -263,6 +265,8 @@ class TFFmpegOptions {
   void ResetAfterNewStream(TMediaKind kind);
 
  private:
+  int codecThreads_ = 0;
+
   void Dispatch(const std::string& name, const std::string& value);
   void LogLine(int level, const std::string& text) const;
   void SetCodecName(TMediaKind kind, const std::string& value);

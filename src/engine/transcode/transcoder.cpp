@@ -1,6 +1,8 @@
 #include "engine/transcode/transcoder.h"
 
+#include <algorithm>
 #include <ctime>
+#include <thread>
 
 #include "common/main_thread.h"
 #include "common/text_format.h"
@@ -320,6 +322,11 @@ void TCustomTranscoder::StartTask(int concurrentCount) {
     leftToStart_ = tasks_.Count();
     allDone_ = false;
     threaded_ = concurrentCount > 0;
+    // Side by side, each task's codecs get their share of the cores: an encoder on every core
+    // in every task only makes the tasks take turns.
+    const int sideBySide = std::min(concurrentCount, tasks_.Count());
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    codecThreads_ = sideBySide > 1 ? std::max(1, cores / sideBySide) : 0;
     working_ = true;
     paused_ = false;
   }
@@ -352,6 +359,7 @@ void TCustomTranscoder::StartOne() {
   task->SetTaskIndex(nextTask_ - 1);
   task->SetReportInterval(static_cast<std::int64_t>(progressInterval_) * 1000);
   task->SetThreadPriority(threadPriority_);
+  task->Options().SetCodecThreadCount(codecThreads_);
   task->Start(threaded_);
   if (threaded_ && paused_) task->Suspend();
 }

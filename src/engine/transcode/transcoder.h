@@ -143,6 +143,7 @@ class TCustomTranscoder : public TFFBaseComponent, protected TTaskRelays {
   TFFmpegList tasks_;
   std::atomic<int> finishedCount_{0};
   std::atomic<int> nextTask_{0};
+  int codecThreads_ = 0;  // for the tasks of this run; 0: the libraries choose
   std::atomic<int> leftToStart_{0};
   std::atomic<bool> allDone_{false};
   std::atomic<bool> threaded_{false};
