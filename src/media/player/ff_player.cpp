@@ -382,8 +382,14 @@ void TCustomPlayer::PositionUpdate() {
       pos = duration;
       if (lastReported_ != duration) lastReported_ = 0;
     }
-    if (lastReported_ == AV_NOPTS_VALUE || std::llabs(pos - lastReported_) > 10000) {
+    // Between seeks a picture's position only moves on: the video clock runs on between
+    // pictures, and a late picture would step it back.
+    const bool video = playback->VideoStream() >= 0;
+    const int serial = video ? playback->ShownSerial() : 0;
+    const std::int64_t moved = video ? pos - lastReported_ : std::llabs(pos - lastReported_);
+    if (lastReported_ == AV_NOPTS_VALUE || serial != reportedSerial_ || moved > 10000) {
       lastReported_ = pos;
+      reportedSerial_ = serial;
       if (OnPosition) PostEvent({TPlayerEvent::evPosition, psPlay, pos});
     }
   }

@@ -144,8 +144,9 @@ class TCustomPlayer : public TFFBaseComponent {
   mutable std::mutex playbackLock_;  // guards playback_ (the pointer only)
   std::shared_ptr<TPlayback> playback_;
 
-  std::mutex positionLock_;  // guards lastReported_
+  std::mutex positionLock_;  // guards lastReported_ and reportedSerial_
   std::int64_t lastReported_ = AV_NOPTS_VALUE;
+  int reportedSerial_ = 0;  // the seek the last reported position belongs to
 
   std::mutex loopLock_;  // guards loop_
   std::condition_variable loopReady_;

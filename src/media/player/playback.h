@@ -92,6 +92,7 @@ class TPlayback {
   bool InsideRead() const { return insideRead_; }
   bool AllQueuesDrained() const { return allDrained_; }
   bool EndReported() const { return endReported_; }
+  int ShownSerial() const { return shownSerial_; }  // the seek the picture on screen follows
   void SetEndReported() { endReported_ = true; }
   TManualEvent& SeekDone() { return seekDone_; }
   TManualEvent& PictureReady() { return pictureReady_; }
@@ -207,7 +208,7 @@ class TPlayback {
   int pictureRead_ = 0, pictureWrite_ = 0, pictureSize_ = 0;
   AVFrame* shown_ = nullptr;  // reference to the picture on screen
   double shownPts_ = 0;
-  int shownSerial_ = -1;
+  std::atomic<int> shownSerial_{-1};
 
   // Subtitle queue.
   std::mutex subtitleLock_;  // guards subtitles_, subtitleRead_, subtitleWrite_, subtitleSize_

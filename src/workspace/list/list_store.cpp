@@ -396,7 +396,8 @@ TListLoad TListStore::Load(TEntryTree& tree) {
   in.close();
   // Kept under a name of its own, never overwritten by a later save or a later damage.
   for (int n = 1; n < 1000 && keptAside_.empty(); ++n) {
-    const std::string aside = fileName_ + ".damaged" + (n == 1 ? std::string() : "-" + IntegerText(n));
+    std::string aside = fileName_ + ".damaged";
+    if (n > 1) aside.append("-").append(IntegerText(n));
     if (FileExists(aside)) continue;
     if (std::rename(fileName_.c_str(), aside.c_str()) == 0) keptAside_ = aside;
     break;
