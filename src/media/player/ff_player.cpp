@@ -387,8 +387,9 @@ void TCustomPlayer::PositionUpdate() {
     const bool video = playback->VideoStream() >= 0;
     const int serial = video ? playback->ShownSerial() : 0;
     const bool first = lastReported_ == AV_NOPTS_VALUE;
-    const std::int64_t moved = first ? 0 : video ? pos - lastReported_ : std::llabs(pos - lastReported_);
-    if (first || serial != reportedSerial_ || moved > 10000) {
+    const bool eitherWay = !video || serial != reportedSerial_;
+    const std::int64_t moved = first ? 0 : eitherWay ? std::llabs(pos - lastReported_) : pos - lastReported_;
+    if (first || moved > 10000) {
       lastReported_ = pos;
       reportedSerial_ = serial;
       if (OnPosition) PostEvent({TPlayerEvent::evPosition, psPlay, pos});
