@@ -12,6 +12,7 @@
 #include "common/main_thread.h"
 #include "common/text_format.h"
 #include "editors/clip/clip_window.h"
+#include "support/widget_actions.h"
 #include "workspace/app/app_test_support.h"
 #include "workspace/app/clip_command.h"
 #include "workspace/app/program.h"
@@ -30,23 +31,8 @@ std::string Source() {
                           "sine=frequency=440:duration=8:sample_rate=44100 -c:v mpeg4 -c:a mp2 -shortest");
 }
 
-// Runs the event loop until done (at most a minute).
-bool RunUntil(const std::function<bool()>& done) {
-  QEventLoop loop;
-  QTimer poll;
-  int rounds = 0;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done() || ++rounds > 3000) loop.quit();
-  });
-  poll.start(20);
-  if (!done()) loop.exec();
-  return done();
-}
-
-void Click(vm::TGlimButton* button) {
-  ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-  emit button->clicked();
-}
+using vmtest::Click;
+using vmtest::RunUntil;
 
 void Type(QLineEdit* edit, QPushButton* ok, const char* text) {
   edit->setText(text);

@@ -12,6 +12,7 @@
 #include "common/text_format.h"
 #include "service/preferences_window.h"
 #include "service/setup_ini.h"
+#include "support/widget_actions.h"
 #include "workspace/app/program.h"
 #include "workspace/app/qt_main_thread.h"
 #include "workspace/player/preview_panel.h"
@@ -31,24 +32,8 @@ std::string ShortClip() {
                           "sine=frequency=440:duration=2:sample_rate=44100 -c:v mpeg4 -c:a mp2 -shortest");
 }
 
-// Runs the event loop until done (at most a minute: a stuck player fails the test).
-bool RunUntil(const std::function<bool()>& done) {
-  QEventLoop loop;
-  QTimer poll;
-  int rounds = 0;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done() || ++rounds > 3000) loop.quit();
-  });
-  poll.start(20);
-  if (!done()) loop.exec();
-  return done();
-}
-
-// A click as the user makes it: only on an enabled button.
-void Click(vm::TGlimButton* button) {
-  ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-  emit button->clicked();
-}
+using vmtest::Click;
+using vmtest::RunUntil;
 
 class MainWindowPreviewTest : public ::testing::Test {
  protected:
