@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/program_dir.h"
-#include "editors/effect/effect_processor.h"
+#include "core/effects/effect_processor.h"
 #include "engine/ffmpeg_loader.h"
 #include "media/av_probe.h"
 

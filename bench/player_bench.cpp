@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <string>
 
+#include "app/main/qt_main_thread.h"
 #include "common/main_thread.h"
 #include "media/player/ff_player.h"
-#include "workspace/app/qt_main_thread.h"
-#include "workspace/player/player_view.h"
+#include "service/player_view.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -4,10 +4,10 @@
 
 #include "cli/failure_line.h"
 #include "common/program_dir.h"
+#include "core/catalogue/profile_catalogue.h"
 #include "engine/av_entry_points.h"
 #include "engine/ffmpeg_loader.h"
 #include "media/av_probe.h"
-#include "workspace/catalogue/profile_catalogue.h"
 
 namespace vm::cli {
 namespace {

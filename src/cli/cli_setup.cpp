@@ -2,8 +2,8 @@
 
 #include "cli/cli_commands.h"
 #include "common/program_dir.h"
+#include "core/catalogue/format_dat_reader.h"
 #include "engine/ffmpeg_loader.h"
-#include "workspace/catalogue/format_dat_reader.h"
 
 namespace vm::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/cli_settings.h"
-#include "workspace/catalogue/profile_catalogue.h"
+#include "core/catalogue/profile_catalogue.h"
 
 namespace vm::cli {
 

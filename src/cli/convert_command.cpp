@@ -18,11 +18,11 @@
 #include "cli/progress_display.h"
 #include "common/main_thread.h"
 #include "common/program_dir.h"
-#include "workspace/catalogue/apply_profile.h"
-#include "workspace/catalogue/profile_catalogue.h"
-#include "workspace/jobs/job_queue.h"
-#include "workspace/jobs/output_check.h"
-#include "workspace/run/run_progress.h"
+#include "core/catalogue/apply_profile.h"
+#include "core/catalogue/profile_catalogue.h"
+#include "core/jobs/job_queue.h"
+#include "core/jobs/output_check.h"
+#include "core/run/run_progress.h"
 
 namespace vm::cli {
 namespace {

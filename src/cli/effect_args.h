@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "editors/effect/effect_processor.h"
-#include "editors/effect/effect_values.h"
+#include "core/effects/effect_processor.h"
+#include "core/effects/effect_values.h"
 #include "media/av_probe.h"
 
 namespace vm::cli {

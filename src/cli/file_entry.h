@@ -2,8 +2,8 @@
 // A list entry for one source file, described by the probe as the window's list does it.
 #include <string>
 
+#include "core/catalogue/tree_entry.h"
 #include "media/av_probe.h"
-#include "workspace/catalogue/tree_entry.h"
 
 namespace vm::cli {
 

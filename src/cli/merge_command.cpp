@@ -17,11 +17,11 @@
 #include "cli/progress_display.h"
 #include "common/main_thread.h"
 #include "common/program_dir.h"
-#include "workspace/catalogue/apply_profile.h"
-#include "workspace/catalogue/profile_catalogue.h"
-#include "workspace/jobs/output_check.h"
-#include "workspace/merge/first_pass.h"
-#include "workspace/merge/join_pass.h"
+#include "core/catalogue/apply_profile.h"
+#include "core/catalogue/profile_catalogue.h"
+#include "core/jobs/output_check.h"
+#include "core/merge/first_pass.h"
+#include "core/merge/join_pass.h"
 
 namespace vm::cli {
 namespace {

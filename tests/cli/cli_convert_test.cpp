@@ -14,8 +14,8 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_run.h"
 #include "common/main_thread.h"
+#include "core/catalogue/profile_catalogue.h"
 #include "support/test_paths.h"
-#include "workspace/catalogue/profile_catalogue.h"
 
 namespace {
 

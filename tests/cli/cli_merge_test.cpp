@@ -12,8 +12,8 @@
 #include "cli/cli_run.h"
 #include "cli/merge_args.h"
 #include "common/main_thread.h"
+#include "core/merge/joined_media.h"
 #include "support/test_paths.h"
-#include "workspace/merge/joined_media.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/text_format.h"
 #include "service/form_widgets.h"
 #include "service/glim_pictures.h"
-#include "workspace/player/player_view.h"
+#include "service/player_view.h"
 
 namespace vm {
 

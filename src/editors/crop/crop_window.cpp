@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/catalogue/tree_entry.h"
 #include "engine/ffmpeg_loader.h"
-#include "workspace/catalogue/tree_entry.h"
 
 namespace vm {
 namespace {

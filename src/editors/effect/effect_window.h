@@ -16,9 +16,9 @@
 #include <string>
 
 #include "common/bitmap.h"
+#include "core/effects/band_region.h"
+#include "core/effects/effect_processor.h"
 #include "editors/band/band_view.h"
-#include "editors/effect/band_region.h"
-#include "editors/effect/effect_processor.h"
 #include "media/av_probe.h"
 
 namespace vm {

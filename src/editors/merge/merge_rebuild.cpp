@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "common/text_format.h"
-#include "editors/effect/effect_values.h"
-#include "workspace/catalogue/estimated_size.h"
-#include "workspace/catalogue/format_dat_reader.h"
+#include "core/catalogue/estimated_size.h"
+#include "core/catalogue/format_dat_reader.h"
+#include "core/effects/effect_values.h"
 
 namespace vm {
 namespace {

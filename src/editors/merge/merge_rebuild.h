@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/list/entry_tree.h"
 #include "editors/merge/merge_lists.h"
-#include "workspace/list/entry_tree.h"
 
 namespace vm {
 

@@ -3,8 +3,8 @@
 // main window's filling of the setting boxes and its change rule, and saving a profile.
 #include <string>
 
-#include "workspace/catalogue/profile_catalogue.h"
-#include "workspace/catalogue/tree_entry.h"
+#include "core/catalogue/profile_catalogue.h"
+#include "core/catalogue/tree_entry.h"
 
 class QComboBox;
 

@@ -8,9 +8,9 @@
 #include <QTimer>
 
 #include "common/text_format.h"
+#include "core/catalogue/apply_profile.h"
+#include "core/catalogue/user_profile_writer.h"
 #include "editors/settings/save_profile_window.h"
-#include "workspace/catalogue/apply_profile.h"
-#include "workspace/catalogue/user_profile_writer.h"
 
 namespace vm {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "core/catalogue/settings_copy.h"
 #include "editors/settings/settings_host.h"
-#include "workspace/catalogue/settings_copy.h"
 
 namespace vm {
 

@@ -4,8 +4,8 @@
 #include <QMessageBox>
 #include <QShowEvent>
 
+#include "core/run/run_texts.h"
 #include "service/progress/elided_label.h"
-#include "workspace/run/run_texts.h"
 
 namespace vm {
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "workspace/run/preview_fit.h"
+#include "core/run/preview_fit.h"
 
 namespace vm {
 

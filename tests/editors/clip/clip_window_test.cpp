@@ -9,17 +9,18 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/main/app_test_support.h"
+#include "app/main/clip_command.h"
+#include "app/main/program.h"
+#include "app/main/qt_main_thread.h"
 #include "common/main_thread.h"
 #include "common/text_format.h"
+#include "core/catalogue/apply_profile.h"
+#include "core/jobs/job_queue.h"
 #include "editors/clip/clip_window.h"
+#include "service/player_view.h"
+#include "support/entry_conversion.h"
 #include "support/widget_actions.h"
-#include "workspace/app/app_test_support.h"
-#include "workspace/app/clip_command.h"
-#include "workspace/app/program.h"
-#include "workspace/app/qt_main_thread.h"
-#include "workspace/catalogue/apply_profile.h"
-#include "workspace/jobs/job_queue.h"
-#include "workspace/player/player_view.h"
 
 namespace {
 
@@ -347,24 +348,11 @@ TEST_P(ClipConversion, TheOutputLastsTheSection) {
   main->button_clip->click();
   ASSERT_TRUE(entry.ClipOn);
 
-  const std::string out = vmtest::ScratchDir(GetParam() ? "clip-accuracy" : "clip-speed");
-  const vm::TJobBuilder builder({out, out, GetParam(), false, false});
-  vm::TTranscoder transcoder;
-  vm::TJobLists lists;
-  struct : vm::TJobMessages {
-    void Warning(const std::string&) override {}
-  } messages;
-  vm::TJobQueue queue(transcoder, builder, lists, messages);
-  std::vector<vm::TTerminateInfo> ends;
-  transcoder.OnTerminate = [&ends](vm::TFFBaseComponent*, const vm::TTerminateInfo& info) {
-    ends.push_back(info);
-  };
-  ASSERT_TRUE(queue.QueueEntry(entry)) << queue.LastError();
-  vm::TOutputOptions record;
-  transcoder.GetOutputOptions(0, 0, record);
-  transcoder.StartTask(0);
-  ASSERT_EQ(ends.size(), 2u);
-  ASSERT_FALSE(ends[0].Exception) << ends[0].ExceptionMsg;
+  const auto run = vmtest::ConvertEntry(
+      entry, vmtest::ScratchDir(GetParam() ? "clip-accuracy" : "clip-speed"), GetParam());
+  ASSERT_EQ(run.Problem(), "");
+  ASSERT_EQ(run.Ends.size(), 2u);
+  const vm::TOutputOptions& record = run.Output;
 
   std::string text;
   ASSERT_EQ(

@@ -10,12 +10,13 @@
 #include <iterator>
 
 #include "common/main_thread.h"
+#include "core/jobs/job_queue.h"
+#include "core/list/describe_file.h"
 #include "editors/crop/crop_window.h"
 #include "engine/ffmpeg_loader.h"
 #include "service/service_test_app.h"
+#include "support/entry_conversion.h"
 #include "support/test_paths.h"
-#include "workspace/jobs/job_queue.h"
-#include "workspace/list/describe_file.h"
 
 namespace {
 
@@ -286,24 +287,9 @@ TEST_P(CropConversion, TheConversionKeepsWhatTheUserFramed) {
   window.Button_OK->click();
   entry.CropOn = true;  // as the main window does after OK
 
-  const std::string dir = vmtest::ScratchDir(std::string("crop-conv-") + c.name);
-  const vm::TJobBuilder builder({dir, dir, true, false, false});
-  vm::TTranscoder transcoder;
-  vm::TJobLists lists;
-  struct : vm::TJobMessages {
-    void Warning(const std::string&) override {}
-  } messages;
-  vm::TJobQueue queue(transcoder, builder, lists, messages);
-  std::vector<vm::TTerminateInfo> ends;
-  transcoder.OnTerminate = [&ends](vm::TFFBaseComponent*, const vm::TTerminateInfo& info) {
-    ends.push_back(info);
-  };
-  ASSERT_TRUE(queue.QueueEntry(entry));
-  vm::TOutputOptions record;
-  transcoder.GetOutputOptions(0, 0, record);
-  transcoder.StartTask(0);
-  ASSERT_FALSE(ends.empty());
-  ASSERT_FALSE(ends[0].Exception) << ends[0].ExceptionMsg;
+  const auto run = vmtest::ConvertEntry(entry, vmtest::ScratchDir(std::string("crop-conv-") + c.name));
+  ASSERT_EQ(run.Problem(), "");
+  const vm::TOutputOptions& record = run.Output;
 
   std::string size;
   vmtest::Run("ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 '" +

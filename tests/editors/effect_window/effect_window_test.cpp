@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "core/effects/picture_ops.h"
 #include "editors/effect/effect_window.h"
-#include "editors/effect/picture_ops.h"
 #include "engine/ffmpeg_loader.h"
 #include "media/av_probe.h"
 #include "service/service_test_app.h"

@@ -1,0 +1,26 @@
+#include "core/catalogue/category_order.h"
+
+#include <algorithm>
+
+namespace vm {
+
+void SortByCategory(std::vector<TFormat>& profiles) {
+  std::stable_sort(profiles.begin(), profiles.end(),
+                   [](const TFormat& a, const TFormat& b) { return a.categoryid < b.categoryid; });
+}
+
+void RenumberCategories(std::vector<TFormat>& profiles) {
+  // The first group is numbered 1 as well, so a file that starts at another number still
+  // keeps its groups apart instead of folding the second group into the first.
+  int group = 0;
+  bool first = true;
+  int previous = 0;
+  for (TFormat& f : profiles) {
+    if (first || f.categoryid != previous) ++group;
+    first = false;
+    previous = f.categoryid;
+    f.categoryid = group;
+  }
+}
+
+}  // namespace vm

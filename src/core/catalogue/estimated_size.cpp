@@ -1,0 +1,24 @@
+#include "core/catalogue/estimated_size.h"
+
+#include "common/text_format.h"
+
+namespace vm {
+
+std::string EstimatedSizeText(std::int64_t durationUs, std::int64_t audioBitrate, std::int64_t videoBitrate) {
+  const double seconds = durationUs > 0 ? static_cast<double>(durationUs) / 1000000 : 0.0;
+  const double kilobytesPerSecond =
+      static_cast<double>(audioBitrate) / 1000 / 8 + static_cast<double>(videoBitrate) / 1000 / 8;
+  return Format("%.2f MB", seconds * kilobytesPerSecond / 1000);
+}
+
+std::int64_t OutputDuration(const TTree& entry) {
+  // A clip's estimate stays the clip's when a profile or setting changes afterwards.
+  if (entry.ClipOn && (entry.ClipStart != 0 || entry.ClipEnd != 0)) return entry.ClipEnd - entry.ClipStart;
+  return entry.Duration;
+}
+
+std::string EstimatedSizeText(const TTree& entry) {
+  return EstimatedSizeText(OutputDuration(entry), entry.AudioBitrate, entry.VideoBitrate);
+}
+
+}  // namespace vm
