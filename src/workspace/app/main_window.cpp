@@ -12,6 +12,7 @@
 #include <QStandardItemModel>
 #include <filesystem>
 
+#include "common/ini_file.h"
 #include "editors/info/info_window.h"
 #include "platform/dialog_folders.h"
 #include "platform/power.h"
@@ -431,6 +432,12 @@ void TForm1::GlimButton5Click() {
   if (!QFileInfo(start).isDir()) start = DialogStartFolder();
   const QString folder = ChooseOutputFolder ? ChooseOutputFolder(start) : QString();
   if (folder.isEmpty()) return;
+  // Settings lines cannot hold line breaks; such a name would write keys of its own.
+  if (!IniTextAllowed(folder.toStdString())) {
+    Say("The folder name holds a line break or another control character, so it cannot be kept as "
+        "the output folder. Please choose another folder.");
+    return;
+  }
   RememberDialogFolder(folder);
   video_name1->setText(folder);
   if (!setup_.SetOutputDir(folder.toStdString()))
