@@ -67,7 +67,8 @@ std::string HashUpdateFile(const std::string& path, std::uint64_t& size) {
   return hex.data();
 }
 
-std::string DescribeUpdate(const std::string& text, const std::vector<std::string>& files, std::string& error) {
+std::string DescribeUpdate(const std::string& text, const std::vector<std::string>& files,
+                           std::string& error) {
   std::istringstream in(text);
   std::ostringstream out;
   std::string line;
@@ -84,9 +85,8 @@ std::string DescribeUpdate(const std::string& text, const std::vector<std::strin
       continue;
     }
     const std::string name = UpdateFileName(line);
-    const auto file = std::find_if(files.begin(), files.end(), [&](const std::string& f) {
-      return f.substr(f.rfind('/') + 1) == name;
-    });
+    const auto file = std::find_if(files.begin(), files.end(),
+                                   [&](const std::string& f) { return f.substr(f.rfind('/') + 1) == name; });
     std::string folder;
     std::getline(in, folder);
     std::uint64_t size = 0;

@@ -96,8 +96,8 @@ int TUpdateStage::Add(const std::string& folder, const std::string& name) {
   }
   TEntry entry{folder, name};
   const std::size_t index = entries_.size();
-  entry.fd = ::openat(stageFd_, StagedName(index).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
+  entry.fd = ::openat(stageFd_, StagedName(index).c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (entry.fd < 0) return -1;
   entries_.push_back(entry);
   return static_cast<int>(index);

@@ -32,8 +32,8 @@ class TUpdateStage {
   struct TEntry {
     std::string folder;
     std::string name;
-    int fd = -1;      // the staged file while it is written
-    int dirFd = -1;   // the target's folder, once Install opened it
+    int fd = -1;     // the staged file while it is written
+    int dirFd = -1;  // the target's folder, once Install opened it
     bool hadOld = false;
     bool placed = false;
   };

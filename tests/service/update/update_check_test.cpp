@@ -274,7 +274,8 @@ TEST_F(UpdateCheckTest, ASignedUpdateOfTwoFilesIsInstalledAndItsVersionKept) {
 }
 
 TEST_F(UpdateCheckTest, OnlyAnHttpsLinkIsOpened) {
-  for (const char* link : {"file:///etc/passwd", "/usr/bin/xterm", "http://vidmoor.example/new", "https://"}) {
+  for (const char* link :
+       {"file:///etc/passwd", "/usr/bin/xterm", "http://vidmoor.example/new", "https://"}) {
     asked_.clear();
     Serve(std::string("2.1\nNews\n<link>") + link + "\n<download>\n");
     UpdateNow();

@@ -43,11 +43,11 @@ TEST(UpdateDescription, LinkRunsToTheMessagesLastCharacter) {
 }
 
 TEST(UpdateDescription, FileListEndsAtEndMarkOrAtTheEndOfTheText) {
-  const TUpdateOffer withEnd = ReadUpdateDescription(
-      "2.1\nTwo lines\nof news\n<download>\nhttps://h/a.bin\n12345678\\\n" + kCheck +
-          "https://h/b.dat\nXXXXXXXX\\data\\\n12 " + std::string(64, 'f') +
-          "\n<end>\nhttps://h/ignored\n12345678\n",
-      "2.0");
+  const TUpdateOffer withEnd =
+      ReadUpdateDescription("2.1\nTwo lines\nof news\n<download>\nhttps://h/a.bin\n12345678\\\n" + kCheck +
+                                "https://h/b.dat\nXXXXXXXX\\data\\\n12 " + std::string(64, 'f') +
+                                "\n<end>\nhttps://h/ignored\n12345678\n",
+                            "2.0");
   ASSERT_EQ(withEnd.Kind, TKind::Files);
   EXPECT_EQ(withEnd.Message, "Two lines\nof news\n");
   ASSERT_EQ(withEnd.Files.size(), 2u);
@@ -72,13 +72,12 @@ TEST(UpdateDescription, WhatCannotBeReadIsTold) {
     std::string text;
     const char* why;
   };
-  for (const Case& c :
-       {Case{"2.1\nm\n<download>\n", "no files"},
-        Case{"2.1\nm\n<download>\nhttps://h/a\n12345678\n5 " + std::string(64, 'a') +
-                 "\n\nhttps://h/b\n12345678\n5 " + std::string(64, 'a') + "\n",
-             "blank line"},
-        Case{"2.1\nm\n<download>\nhttps://h/a\n12345678\n", "no size and hash"},
-        Case{"2.1\nm<link>\n<download>\n", "empty link"}})
+  for (const Case& c : {Case{"2.1\nm\n<download>\n", "no files"},
+                        Case{"2.1\nm\n<download>\nhttps://h/a\n12345678\n5 " + std::string(64, 'a') +
+                                 "\n\nhttps://h/b\n12345678\n5 " + std::string(64, 'a') + "\n",
+                             "blank line"},
+                        Case{"2.1\nm\n<download>\nhttps://h/a\n12345678\n", "no size and hash"},
+                        Case{"2.1\nm<link>\n<download>\n", "empty link"}})
     EXPECT_EQ(ReadUpdateDescription(c.text, "2.0").Kind, TKind::Malformed) << c.why;
 }
 

@@ -49,7 +49,8 @@ TEST(UpdateSigner, TheMakersDescriptionCarriesEachFilesSizeAndHash) {
   std::ofstream(dir + "format.dat") << "abc";
   std::ofstream(dir + "skin.bin") << "";
   const std::string draft =
-      "2.1\nNews\n<download>\nhttps://h/u/format.dat\n12345678\nhttps://h/u/skin.bin\n12345678\\data\\\n<end>\n";
+      "2.1\nNews\n<download>\nhttps://h/u/format.dat\n12345678\nhttps://h/u/"
+      "skin.bin\n12345678\\data\\\n<end>\n";
   std::string error;
   const std::string text = vm::DescribeUpdate(draft, {dir + "skin.bin", dir + "format.dat"}, error);
   const vm::TUpdateOffer offer = vm::ReadUpdateDescription(text, "2.0");

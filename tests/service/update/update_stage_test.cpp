@@ -12,7 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Stage(vm::TUpdateStage& stage, const std::string& folder, const std::string& name, const std::string& text) {
+bool Stage(vm::TUpdateStage& stage, const std::string& folder, const std::string& name,
+           const std::string& text) {
   const int i = stage.Add(folder, name);
   return i >= 0 && stage.Write(i, text.data(), text.size()) && stage.Close(i);
 }

@@ -55,7 +55,8 @@ class SigningKey {
 };
 
 // The description's entry for a file with the content `data`.
-inline vm::TUpdateFile Described(const std::string& address, const std::string& folderLine, const QByteArray& data) {
+inline vm::TUpdateFile Described(const std::string& address, const std::string& folderLine,
+                                 const QByteArray& data) {
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(data.constData()),
                      static_cast<unsigned long long>(data.size()));

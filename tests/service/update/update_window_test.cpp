@@ -50,8 +50,8 @@ class UpdateWindowTest : public ::testing::Test {
 
   // Publishes a file; the description's entry for it, with the size and hash of
   // `described` (the file itself unless told).
-  vm::TUpdateFile Publish(const QString& path, const QByteArray& data, const std::string& folderLine = "12345678",
-                          const QByteArray* described = nullptr) {
+  vm::TUpdateFile Publish(const QString& path, const QByteArray& data,
+                          const std::string& folderLine = "12345678", const QByteArray* described = nullptr) {
     vmtest::TestResponse file;
     file.body = data;
     server_->Set(path, file);
@@ -85,7 +85,8 @@ class UpdateWindowTest : public ::testing::Test {
 
 TEST_F(UpdateWindowTest, SignedFilesAreInstalledListedAndTheProgramGoesOnWithoutTheUpdater) {
   const QByteArray catalogue(300 * 1024, 'c');  // many blocks
-  Run({Publish("/files/format.dat", catalogue), Publish("/files/skin.bin", "new skin", "12345678\\data\\skins\\")});
+  Run({Publish("/files/format.dat", catalogue),
+       Publish("/files/skin.bin", "new skin", "12345678\\data\\skins\\")});
 
   EXPECT_EQ(form_->LastOutcome(), TOutcome::NoUpdater);
   EXPECT_EQ(Texts(), (std::vector<std::string>{vm::kUpdateFinished, vm::kUpdateNoUpdater}));
@@ -187,7 +188,7 @@ TEST_F(UpdateWindowTest, WhatIsNotTheDescribedFileLeavesTheProgramFolderAlone) {
          const vm::TUpdateFile file = Publish("/gzip/skin.bin", good);
          vmtest::TestResponse r;
          r.body = qCompress(good);
-         r.headers.append({"Content-Encoding", "gzip"});
+         r.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
          server_->Set("/gzip/skin.bin", r);
          return file;
        },

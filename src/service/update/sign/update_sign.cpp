@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     std::stringstream draft;
     draft << draftIn.rdbuf();
     std::string error;
-    const std::string text = vm::DescribeUpdate(draft.str(), std::vector<std::string>(argv + 5, argv + argc), error);
+    const std::string text =
+        vm::DescribeUpdate(draft.str(), std::vector<std::string>(argv + 5, argv + argc), error);
     const std::string out = argv[4];
     if (text.empty() || !WriteFile(out, text)) {
       std::cerr << "cannot describe the update: " << (error.empty() ? "cannot write " + out : error) << "\n";
