@@ -434,8 +434,7 @@ void TForm1::GlimButton5Click() {
   if (folder.isEmpty()) return;
   // Settings lines cannot hold line breaks; such a name would write keys of its own.
   if (!IniTextAllowed(folder.toStdString())) {
-    Say("The folder name holds a line break or another control character, so it cannot be kept as "
-        "the output folder. Please choose another folder.");
+    Say(kUnsavableNameText);
     return;
   }
   RememberDialogFolder(folder);

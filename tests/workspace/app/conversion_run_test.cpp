@@ -421,7 +421,7 @@ TEST_F(ConversionRunTest, ChosenOutputFolderIsStoredAndTheNextConversionLandsThe
   };
   emit main->GlimButton5->clicked();
   ASSERT_EQ(sink.warnings.size(), 1u);
-  EXPECT_NE(sink.warnings[0].find("line break"), std::string::npos);
+  EXPECT_EQ(sink.warnings[0], vm::kUnsavableNameText);
   EXPECT_EQ(setupText(), before);
   EXPECT_FALSE(main->video_name1->text().contains('\n'));
   sink.warnings.clear();
