@@ -12,6 +12,14 @@
 
 namespace vm {
 
+bool IniTextAllowed(const std::string& text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   Reload();
 }
@@ -103,6 +111,7 @@ double TIniFile::ReadFloat(const std::string& section, const std::string& key, d
 }
 
 bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  if (!IniTextAllowed(section) || !IniTextAllowed(key) || !IniTextAllowed(value)) return false;
   Section* s = FindSection(section);
   if (!s) {
     sections_.push_back({section, {}});

@@ -1,11 +1,17 @@
 #pragma once
 // Settings files with the classic profile-file semantics: case-insensitive sections and
-// keys, values trimmed, no escaping, a missing key gives the default. Every write
+// keys, values trimmed, no escaping, a missing key gives the default. Where a key appears
+// twice in a section, the first one is read and written; the later copies are dropped at
+// the next write. Control characters (line breaks among them) are refused in section
+// names, keys and values, so no written value can start a line of its own. Every write
 // replaces the file atomically, so a crash never leaves half a settings file.
 #include <string>
 #include <vector>
 
 namespace vm {
+
+// A section name, key or value the file can hold: no control characters.
+bool IniTextAllowed(const std::string& text);
 
 class TIniFile {
  public:
@@ -18,7 +24,8 @@ class TIniFile {
   bool ReadBool(const std::string& section, const std::string& key, bool def) const;
   double ReadFloat(const std::string& section, const std::string& key, double def) const;
 
-  // Writes return false when the file could not be replaced (the old file is kept).
+  // Writes return false when the file could not be replaced (the old file is kept) or the
+  // text holds a control character (nothing is changed).
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
   bool WriteInteger(const std::string& section, const std::string& key, int value);
   bool WriteBool(const std::string& section, const std::string& key, bool value);

@@ -1,8 +1,13 @@
 #include "platform/single_instance.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
@@ -36,12 +41,29 @@ QString TSingleInstance::SocketName() const {
 }
 
 QString TSingleInstance::DefaultFolder() {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) {
-    dir = QDir::temp().filePath(QStringLiteral("vidmoor-%1").arg(::getuid()));
-    QDir().mkpath(dir);
-  }
-  return dir;
+  // Qt hands out the runtime folder only when it is the user's own with mode 0700.
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (!runtime.isEmpty()) return runtime;
+  return FallbackFolder(QDir::temp().filePath(QStringLiteral("vidmoor-%1").arg(::getuid())),
+                        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                            .filePath(QStringLiteral("vidmoor/instance")));
+}
+
+QString TSingleInstance::FallbackFolder(const QString& temp, const QString& cache) {
+  if (PrivateFolder(temp)) return temp;
+  // Someone else's folder under our name would receive our files or keep us from starting.
+  qWarning("The folder %s is not private to this user; the single-instance lock uses %s instead.",
+           qUtf8Printable(temp), qUtf8Printable(cache));
+  QDir().mkpath(QFileInfo(cache).path());
+  return PrivateFolder(cache) ? cache : QString();
+}
+
+bool TSingleInstance::PrivateFolder(const QString& dir) {
+  const QByteArray path = QFile::encodeName(dir);
+  if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  if (::lstat(path.constData(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 QString TSingleInstance::ExecutablePath() {
@@ -58,6 +80,7 @@ bool TSingleInstance::SameProgram(const QString& a, const QString& b) {
 
 bool TSingleInstance::Acquire() {
   if (lock_ && lock_->isLocked()) return true;
+  if (folder_.isEmpty()) return false;
   QDir().mkpath(folder_);
   lock_ = std::make_unique<QLockFile>(LockFileName());
   // The lock of a copy that died is taken over (the owner's process is checked).
@@ -87,8 +110,24 @@ bool TSingleInstance::NotifyFirst(const QStringList& files) const {
   return sent;
 }
 
+namespace {
+// Only this user's programs may hand us files.
+bool SameUser(const QLocalSocket& client) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  const auto fd = static_cast<int>(client.socketDescriptor());
+  return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+         peer.uid == ::geteuid();
+}
+}  // namespace
+
 void TSingleInstance::AcceptClients() {
   while (QLocalSocket* client = server_.nextPendingConnection()) {
+    if (!SameUser(*client)) {
+      client->abort();
+      client->deleteLater();
+      continue;
+    }
     connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
     connect(client, &QLocalSocket::readyRead, this, [this, client] { ReadClient(client); });
   }

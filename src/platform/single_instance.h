@@ -33,8 +33,15 @@ class TSingleInstance : public QObject {
   QString LockFileName() const;
   QString SocketName() const;
 
-  // The user's runtime folder, or a per-user name in the temporary folder.
+  // The user's runtime folder; without one, a per-user name in the temporary folder when it is
+  // private to us, else a folder of our own under the user's cache.
   static QString DefaultFolder();
+  // `temp` when it is (or can be made) a private folder of ours, otherwise `cache`, made
+  // private; empty when neither can be had.
+  static QString FallbackFolder(const QString& temp, const QString& cache);
+  // A folder, not a link, owned by this user and writable by nobody else; made with mode 0700
+  // when missing.
+  static bool PrivateFolder(const QString& dir);
   // The running executable's path (links resolved).
   static QString ExecutablePath();
   // Same program when the paths name the same file.

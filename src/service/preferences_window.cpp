@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "common/ini_file.h"
 #include "platform/dialog_folders.h"
 #include "platform/shell.h"
 #include "service/glim_pictures.h"
@@ -273,6 +274,10 @@ void TForm_Preferences::bsSkinButton4Click() {
 void TForm_Preferences::GlimButton1Click() {
   const QString dir = QFileDialog::getExistingDirectory(this, QString(), DialogStartFolder());
   if (dir.isEmpty()) return;
+  if (!IniTextAllowed(dir.toStdString())) {
+    QMessageBox::warning(this, windowTitle(), kUnsavableNameText);
+    return;
+  }
   RememberDialogFolder(dir);
   SetSnapshotDir(dir.toStdString());
 }
@@ -281,6 +286,10 @@ void TForm_Preferences::GlimButton2Click() {
   const QString file = QFileDialog::getOpenFileName(this, QString(), DialogStartFolder(),
                                                     "Wave File *.wav (*.wav);;All files (*)");
   if (file.isEmpty()) return;
+  if (!IniTextAllowed(file.toStdString())) {
+    QMessageBox::warning(this, windowTitle(), kUnsavableNameText);
+    return;
+  }
   RememberDialogFolder(file);
   SetSoundPath(file.toStdString());
 }

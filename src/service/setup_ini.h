@@ -5,6 +5,11 @@
 
 namespace vm {
 
+// Told when a chosen folder or file cannot be kept: settings lines hold no line breaks.
+inline constexpr char kUnsavableNameText[] =
+    "The name holds a line break or another control character, so it cannot be kept in the "
+    "settings. Please choose another one.";
+
 class TSetupIni {
  public:
   static constexpr int kRecentCount = 10;

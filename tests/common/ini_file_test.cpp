@@ -96,3 +96,24 @@ TEST(IniFile, FloatsAreWrittenAndReadWithAPointUnderADecimalCommaLocale) {
   EXPECT_NE(ReadText(path).find("Frame_Rate=29.97"), std::string::npos) << ReadText(path);
   EXPECT_DOUBLE_EQ(TIniFile(path).ReadFloat("Save_2", "Frame_Rate", -1), 29.97);
 }
+
+TEST(IniFile, ControlCharactersAreRefusedAndTheFileReadsBackUnchanged) {
+  const std::string path = vmtest::ScratchDir("ini-control") + "Setup.ini";
+  WriteText(path, "[Setup]\nOutputDir=/home/u/Out\n");
+  const std::string before = ReadText(path);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  for (const Case& c : {Case{"Setup", "OutputDir", "/x\nUpdateServer=https://evil.example"},
+                        Case{"Setup", "OutputDir", "/x\rUpdateKey=00"}, Case{"Setup", "OutputDir", "a\tb"},
+                        Case{"Setup", "Output\nDir", "/x"}, Case{"Set]\n[Up", "OutputDir", "/x"},
+                        Case{"Setup", "OutputDir", "a\x7f"}}) {
+    TIniFile ini(path);
+    EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.value;
+    EXPECT_EQ(ini.ReadString("Setup", "OutputDir", ""), "/home/u/Out");
+    EXPECT_EQ(ReadText(path), before);
+  }
+  EXPECT_TRUE(vm::IniTextAllowed("/home/u/Vidéos (new)"));
+}

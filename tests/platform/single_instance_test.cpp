@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDeadlineTimer>
+#include <QFile>
 #include <functional>
 #include <vector>
 
@@ -103,6 +107,43 @@ TEST(SingleInstancePaths, SameProgramComparesFiles) {
   EXPECT_TRUE(vm::TSingleInstance::SameProgram("/opt/x/../x/vidmoor", "/opt/x/vidmoor"));
   EXPECT_FALSE(vm::TSingleInstance::SameProgram("/opt/x/vidmoor", "/opt/y/vidmoor"));
   EXPECT_FALSE(vm::TSingleInstance::SameProgram("", ""));
+}
+
+// The fallback folder in the shared temporary folder is used only when it is private to us.
+TEST(SingleInstanceFolders, AFallbackFolderNotPrivateToUsIsNotUsed) {
+  const std::string base = vmtest::ScratchDir("single-instance-fallback");
+  const QString cache = QString::fromStdString(base + "cache/vidmoor/instance");
+  const auto mode = [](const QString& dir) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(dir).constData(), &st);
+    return st.st_mode & 07777;
+  };
+  const QString fresh = QString::fromStdString(base + "fresh");
+  EXPECT_EQ(vm::TSingleInstance::FallbackFolder(fresh, cache), fresh);
+  EXPECT_EQ(mode(fresh), 0700u);
+
+  const std::string open = base + "open";
+  ::mkdir(open.c_str(), 0700);
+  ::chmod(open.c_str(), 0777);
+  const std::string link = base + "link";
+  ::symlink(fresh.toStdString().c_str(), link.c_str());
+  for (const std::string& taken : {open, link}) {
+    EXPECT_EQ(vm::TSingleInstance::FallbackFolder(QString::fromStdString(taken), cache), cache) << taken;
+    EXPECT_EQ(mode(cache), 0700u);
+  }
+  vm::TSingleInstance first(vm::kInstanceName, "/a/vidmoor", cache);
+  EXPECT_TRUE(first.Acquire());
+}
+
+TEST(SingleInstanceFolders, AFolderOwnedByAnotherUserIsNotUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder for another user";
+  const std::string base = vmtest::ScratchDir("single-instance-other");
+  const std::string other = base + "vidmoor-0";
+  ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(other.c_str(), 65534, 65534), 0);
+  const QString cache = QString::fromStdString(base + "cache");
+  EXPECT_FALSE(vm::TSingleInstance::PrivateFolder(QString::fromStdString(other)));
+  EXPECT_EQ(vm::TSingleInstance::FallbackFolder(QString::fromStdString(other), cache), cache);
 }
 
 }  // namespace

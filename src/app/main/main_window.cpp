@@ -17,6 +17,7 @@
 #include "app/main/merge_host.h"
 #include "app/main/profile_settings_link.h"
 #include "app/player/preview_panel.h"
+#include "common/ini_file.h"
 #include "editors/info/info_window.h"
 #include "platform/dialog_folders.h"
 #include "platform/power.h"
@@ -431,6 +432,11 @@ void TForm1::GlimButton5Click() {
   if (!QFileInfo(start).isDir()) start = DialogStartFolder();
   const QString folder = ChooseOutputFolder ? ChooseOutputFolder(start) : QString();
   if (folder.isEmpty()) return;
+  // Settings lines cannot hold line breaks; such a name would write keys of its own.
+  if (!IniTextAllowed(folder.toStdString())) {
+    Say(kUnsavableNameText);
+    return;
+  }
   RememberDialogFolder(folder);
   video_name1->setText(folder);
   if (!setup_.SetOutputDir(folder.toStdString()))

@@ -243,6 +243,10 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
+// Merged items hold their files, files and entries their option nodes, and those their
+// detail lines: nothing deeper is ever written.
+constexpr int kDeepestLevel = 2;
+
 struct TParsedNode {
   int level = 0;
   bool checkable = false;
@@ -319,6 +323,7 @@ bool ParseList(const std::string& text, TEntryTree& tree, std::string& error) {
         return fail("a node line is broken");
       const int previous = nodes.empty() ? -1 : nodes.back().level;
       if (node.level < 0 || node.level > previous + 1) return fail("the tree does not fit together");
+      if (node.level > kDeepestLevel) return fail("it is nested deeper than the program writes it");
       node.checkable = w[2] == "1";
       node.checked = w[3] == "1";
       nodes.push_back(std::move(node));

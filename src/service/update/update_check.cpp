@@ -2,7 +2,9 @@
 
 #include "platform/shell.h"
 #include "service/setup_ini.h"
+#include "service/update/update_list.h"
 #include "service/update/update_schedule.h"
+#include "service/update/update_signature.h"
 
 namespace vm {
 
@@ -63,13 +65,33 @@ void TUpdateCheck::CheckForUpdate() {
     case TUpdateOffer::TKind::Files:
       break;
   }
+  if (offer.Kind == TUpdateOffer::TKind::Link && !IsSecureAddress(QUrl(QString::fromStdString(offer.Link)))) {
+    Tell(TUpdateMessageKind::Warning, kUpdateLinkRefused, false);
+    return;
+  }
+  if (offer.Kind == TUpdateOffer::TKind::Files) {
+    // The file list and its version are taken only under the maker's signature.
+    const TFetched sig = FetchText(*net_, settings_.DescriptionAddress() + ".sig", kUpdateSignatureLimit);
+    TUpdateSignature signature(settings_.PublicKey());
+    signature.Add(fetched.Text.data(), fetched.Text.size());
+    if (sig.Status != TFetchStatus::Ok || !signature.Verify(sig.Text)) {
+      Tell(TUpdateMessageKind::Warning, kUpdateNotSigned, false);
+      return;
+    }
+    // An old signed description replayed would take the program back.
+    const std::string last = LastUpdateVersion(settings_.ProgramFolder());
+    if (!last.empty() && ReadVersion(offer.Version) <= ReadVersion(last)) {
+      Tell(TUpdateMessageKind::Warning, kUpdateNotNewer, false);
+      return;
+    }
+  }
   if (!host_.Ask || !host_.Ask(TUpdateMessageKind::Information, offer.Message, true)) return;
   if (offer.Kind == TUpdateOffer::TKind::Link) {
     Shell()->Open(offer.Link);
     return;
   }
   busy.Release();
-  if (host_.OfferFiles) host_.OfferFiles(offer.Files);
+  if (host_.OfferFiles) host_.OfferFiles(offer.Files, offer.Version);
 }
 
 void TUpdateCheck::AutomaticCheck(int everyIndex, bool enabled, const std::string& today) {

@@ -1,6 +1,7 @@
 #pragma once
 // CheckForUpdate: fetches the description, compares versions, shows the server's message
-// and then opens its link or hands the file list to the update window. No window of its
+// and then opens its link (https only) or, once the description's signature and version
+// are checked, hands the file list to the update window. No window of its
 // own: the host says how to ask, whom to keep busy and where the files go.
 #include <functional>
 #include <memory>
@@ -21,7 +22,8 @@ struct TUpdateCheckHost {
   std::function<bool()> PreferencesShowing;  // failures and "no updates" are told only then
   std::function<void(bool busy)> SetBusy;    // hourglass and "Update Now" off; and back
   TUpdateAsk Ask;
-  std::function<void(const std::vector<TUpdateFile>& files)> OfferFiles;  // the update window
+  // The update window, with the signed file list and its version.
+  std::function<void(const std::vector<TUpdateFile>& files, const std::string& version)> OfferFiles;
 };
 
 class TUpdateCheck {

@@ -38,10 +38,26 @@ double ReadVersion(const std::string& text) {
   return value;
 }
 
+bool ReadFileCheck(const std::string& line, TUpdateFile& file) {
+  const std::string t = Trimmed(line);
+  const auto space = t.find(' ');
+  if (space == std::string::npos) return false;
+  std::uint64_t size = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + space, size);
+  if (ec != std::errc() || end != t.data() + space) return false;
+  const std::string hash = t.substr(space + 1);
+  if (hash.size() != 64 || hash.find_first_not_of("0123456789abcdef") != std::string::npos) return false;
+  file.Size = size;
+  file.Sha256 = hash;
+  return true;
+}
+
 TUpdateOffer ReadUpdateDescription(const std::string& text, const std::string& ownVersion) {
   TUpdateOffer offer;
   std::string rest = text;
-  const double version = ReadVersion(TakeLine(rest));
+  const std::string versionLine = Trimmed(TakeLine(rest));
+  const double version = ReadVersion(versionLine);
+  offer.Version = versionLine;
   if (ReadVersion(ownVersion) >= version) {
     offer.Kind = TUpdateOffer::TKind::NotNewer;
     return offer;
@@ -77,7 +93,8 @@ TUpdateOffer ReadUpdateDescription(const std::string& text, const std::string& o
       if (Trimmed(list).empty()) break;
       return TUpdateOffer{};
     }
-    file.FolderLine = TakeLine(list);  // missing at the very end: the program folder
+    file.FolderLine = TakeLine(list);
+    if (!ReadFileCheck(TakeLine(list), file)) return TUpdateOffer{};
     offer.Files.push_back(std::move(file));
   }
   if (offer.Files.empty()) return TUpdateOffer{};

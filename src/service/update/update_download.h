@@ -1,20 +1,23 @@
 #pragma once
-// Downloads one update file: its size first, then its bytes into a temporary file beside
-// the target, then its signature from the address + ".sig". Only a complete file with the
-// maker's signature replaces the target; anything else leaves the target as it was.
+// Downloads one update file into its place in the update's staging folder. The signed
+// description gives its size and SHA-256: the size is the limit of the transfer, and only a
+// file of exactly that size and hash is kept for the install.
 #include <QtGlobal>
 #include <functional>
-#include <string>
 
+#include "service/update/update_description.h"
 #include "service/update/update_net.h"
 
 namespace vm {
 
+class TUpdateStage;
+
 enum class TDownloadResult {
-  Installed,
-  NoLength,   // the address cannot be opened or announces no size
-  Failed,     // incomplete, refused, not signed by the maker or not writable
-  Cancelled,  // the user stopped it; the target is untouched
+  Staged,
+  NoLength,    // the address cannot be opened or announces no size
+  Compressed,  // the body came compressed (a proxy on the way), which is never asked for
+  Failed,      // incomplete, too large, not the file described, or not writable
+  Cancelled,   // the user stopped it
 };
 
 struct TDownloadProgress {
@@ -22,8 +25,8 @@ struct TDownloadProgress {
   std::function<void(qint64 received)> Received;  // after every block
 };
 
-TDownloadResult DownloadUpdateFile(TUpdateNet& net, const std::string& address, const std::string& programDir,
-                                   const std::string& target, const std::string& publicKeyHex,
+// `index` is the file's place in `stage`.
+TDownloadResult DownloadUpdateFile(TUpdateNet& net, const TUpdateFile& file, TUpdateStage& stage, int index,
                                    const TDownloadProgress& progress, TUpdateCancel& cancel);
 
 }  // namespace vm

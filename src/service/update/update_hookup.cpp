@@ -30,8 +30,9 @@ std::shared_ptr<TUpdateCheck> InstallUpdateCheck(TForm_Preferences& preferences,
       return UpdateMessageBox(prefs->isVisible() ? prefs : prefs->parentWidget(), kind, text, okCancel);
     };
   }
-  host.OfferFiles = [window](const std::vector<TUpdateFile>& files) {
+  host.OfferFiles = [window](const std::vector<TUpdateFile>& files, const std::string& version) {
     window->SetFiles(files);
+    window->SetVersion(version);
     window->exec();
   };
   auto check = std::make_shared<TUpdateCheck>(TUpdateSettings(prefs->Setup().ProgramFolder()),

@@ -36,6 +36,8 @@ QNetworkReply* TUpdateNet::Get(const std::string& address) {
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::UserAgentHeader,
                     QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+  // Asked for as they are: Qt would otherwise ask for gzip and unpack it unseen.
+  request.setRawHeader("Accept-Encoding", "identity");
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   request.setMaximumRedirectsAllowed(kMaxRedirects);
   request.setTransferTimeout(kTransferTimeoutMs);

@@ -11,8 +11,18 @@ inline constexpr char kUpdateCancelQuestion[] = "In updating process, are you su
 inline constexpr char kUpdateFinished[] =
     "Downloading finished, the software will restart to complete update.";
 inline constexpr char kUpdateNoUpdater[] =
-    "The updater \"Upgrade\" is not beside the program, so the update cannot be completed now. "
+    "The updater \"Upgrade\" did not come with this update, so the update cannot be completed now. "
     "The downloaded files are listed in \"Update.dat\".";
+
+inline constexpr char kUpdateCompressed[] =
+    "The update arrived compressed by the server or a proxy on the way, so it cannot be checked and "
+    "was not installed. Please try again later or from another network.";
+inline constexpr char kUpdateNotSigned[] =
+    "The update description is not signed with the maker's key, so nothing was downloaded.";
+inline constexpr char kUpdateNotNewer[] =
+    "The update offered is not newer than the one installed last, so it was refused.";
+inline constexpr char kUpdateLinkRefused[] =
+    "The update's web page is not an https address, so it was not opened.";
 
 enum class TUpdateMessageKind { Information, Warning, Error };
 

@@ -12,6 +12,7 @@
 #include "service/update/update_list.h"
 #include "service/update/update_message_box.h"
 #include "service/update/update_schedule.h"
+#include "service/update/update_stage.h"
 #include "service/update/update_target.h"
 #include "service/update/update_texts.h"
 
@@ -125,19 +126,25 @@ void TForm_Update::Button_OKClick() {
   outcome_ = TOutcome::None;
 
   // Every target is checked before anything is fetched, so a bad line writes nothing.
-  std::vector<std::string> targets;
+  std::vector<std::pair<std::string, std::string>> places;  // folder and name
   for (const TUpdateFile& f : files_) {
-    const std::optional<std::string> target = UpdateTarget(programDir_, f);
-    if (!target) return Stop(TOutcome::DownloadError, kUpdateDownloadError);
-    targets.push_back(*target);
+    const std::optional<std::string> folder = UpdateFolder(f.FolderLine);
+    if (!UpdateTarget(programDir_, f) || !folder) return Stop(TOutcome::DownloadError, kUpdateDownloadError);
+    places.emplace_back(*folder, UpdateFileName(f.Address));
   }
   if (!net_) net_ = std::make_unique<TUpdateNet>();
-  const std::string key = TUpdateSettings(programDir_).PublicKey();
-  std::vector<std::string> installed;
+  // Everything arrives in the staging folder first; the program folder changes only once
+  // every file is there and is the one described.
+  TUpdateStage stage(programDir_);
+  if (!stage.Ready()) return Stop(TOutcome::DownloadError, kUpdateDownloadError);
+  bool updaterListed = false;
   for (std::size_t i = 0; i < files_.size(); ++i) {
     SetGauge(0, 0);
     Label1->setText(QStringLiteral("[%1/%2]").arg(i + 1).arg(files_.size()));
     Label1->repaint();
+    const int index = stage.Add(places[i].first, places[i].second);
+    if (index < 0) return Stop(TOutcome::DownloadError, kUpdateDownloadError);
+    updaterListed = updaterListed || (places[i].first.empty() && places[i].second == kUpdaterName);
     const qint64 before = arrived_;
     TDownloadProgress progress;
     progress.Started = [this](qint64 size) { SetGauge(0, size); };
@@ -145,36 +152,38 @@ void TForm_Update::Button_OKClick() {
       arrived_ = before + received;
       SetGauge(received, gaugeMax_);
     };
-    const TDownloadResult result =
-        DownloadUpdateFile(*net_, files_[i].Address, programDir_, targets[i], key, progress, cancel_);
+    const TDownloadResult result = DownloadUpdateFile(*net_, files_[i], stage, index, progress, cancel_);
     if (cancel_.Cancelled()) return Stop(TOutcome::Cancelled, nullptr);
     switch (result) {
-      case TDownloadResult::Installed:
-        installed.push_back(targets[i]);
+      case TDownloadResult::Staged:
         break;
       case TDownloadResult::NoLength:
         return Stop(TOutcome::NoConnection, kUpdateNoConnection);
+      case TDownloadResult::Compressed:
+        return Stop(TOutcome::DownloadError, kUpdateCompressed);
       case TDownloadResult::Failed:
         return Stop(TOutcome::DownloadError, kUpdateDownloadError);
       case TDownloadResult::Cancelled:
         return Stop(TOutcome::Cancelled, nullptr);
     }
   }
-  Finish(installed);
+  if (!stage.Install()) return Stop(TOutcome::DownloadError, kUpdateDownloadError);
+  Finish(stage.Targets(), updaterListed);
 }
 
-void TForm_Update::Finish(const std::vector<std::string>& installed) {
+void TForm_Update::Finish(const std::vector<std::string>& installed, bool updaterListed) {
   SetGaugeText("100 %");
   Ask(TUpdateMessageKind::Information, kUpdateFinished, false);
-  if (!WriteUpdateList(programDir_, ownName_, installed))
+  if (!WriteUpdateList(programDir_, ownName_, installed, version_))
     return Stop(TOutcome::DownloadError, kUpdateDownloadError);
   const TSetupIni setup(programDir_);
   setup.SetDateCount(0);
   setup.SetDate(UpdateToday());
 
+  // Only an updater that came with this signed update is started.
   const QString updater = QString::fromStdString(programDir_ + kUpdaterName);
   const QFileInfo info(updater);
-  if (info.isFile() && info.isExecutable() &&
+  if (updaterListed && info.isFile() && info.isExecutable() &&
       QProcess::startDetached(updater, {}, QString::fromStdString(programDir_))) {
     outcome_ = TOutcome::Finished;
     downloading_ = false;

@@ -29,6 +29,8 @@ class TForm_Update : public QDialog {
   // The update lists, filled by the check before the window is shown.
   void SetFiles(std::vector<TUpdateFile> files) { files_ = std::move(files); }
   const std::vector<TUpdateFile>& Files() const { return files_; }
+  // The version the files make up, kept in Update.dat once they are installed.
+  void SetVersion(std::string version) { version_ = std::move(version); }
 
   // Replaces the message boxes (tests answer them).
   void SetAsk(TUpdateAsk ask) { ask_ = std::move(ask); }
@@ -61,11 +63,12 @@ class TForm_Update : public QDialog {
   void SetGauge(qint64 value, qint64 maximum);
   void SetGaugeText(const QString& text);
   void Stop(TOutcome outcome, const char* message);
-  void Finish(const std::vector<std::string>& installed);
+  void Finish(const std::vector<std::string>& installed, bool updaterListed);
 
   std::string programDir_;
   std::string ownName_;
   std::vector<TUpdateFile> files_;
+  std::string version_;
   TUpdateAsk ask_;
   std::function<void()> endProgram_;
   std::unique_ptr<TUpdateNet> net_;  // made at the first download

@@ -410,6 +410,22 @@ namespace {
 // "Open" makes a missing folder first.
 TEST_F(ConversionRunTest, ChosenOutputFolderIsStoredAndTheNextConversionLandsThere) {
   const std::string chosen = vmtest::ScratchDir("run-chosen-output") + "videos";
+  // A name with a line break would write keys of its own: it is refused with a message.
+  const auto setupText = [this] {
+    std::ifstream in(dir + "Setup.ini", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = setupText();
+  main->ChooseOutputFolder = [&](const QString&) {
+    return QString::fromStdString(chosen + "\nUpdateServer=https://evil.example");
+  };
+  emit main->GlimButton5->clicked();
+  ASSERT_EQ(sink.warnings.size(), 1u);
+  EXPECT_EQ(sink.warnings[0], vm::kUnsavableNameText);
+  EXPECT_EQ(setupText(), before);
+  EXPECT_FALSE(main->video_name1->text().contains('\n'));
+  sink.warnings.clear();
+
   QString offered;
   main->ChooseOutputFolder = [&](const QString& start) {
     offered = start;

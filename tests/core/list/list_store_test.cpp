@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -256,6 +258,37 @@ TEST(ListStore, ADamagedFileIsKeptAsideAndNeverOverwritten) {
   EXPECT_EQ(store.KeptAside(), file + ".damaged-2");
   EXPECT_EQ(ReadAll(file + ".damaged"), damaged);
   EXPECT_EQ(ReadAll(file + ".damaged-2"), "garbage\n");
+}
+
+// A list nested far deeper than the program writes, with a checksum that matches.
+std::string DeepList(int levels) {
+  std::string text = "VidmoorList 1\n";
+  for (int i = 0; i < levels; ++i) text += "Node " + std::to_string(i) + " 0 0\n";
+  std::uint64_t h = 14695981039346656037ull;  // FNV-1a 64, as the file carries it
+  for (const char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  char sum[17];
+  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(h));
+  return text + "End " + std::to_string(levels) + " " + sum + "\n";
+}
+
+TEST(ListStore, NestingDeeperThanWrittenIsADamagedFile) {
+  TEntryTree tree;
+  std::string error;
+  ASSERT_TRUE(vm::ParseList(DeepList(3), tree, error)) << error;  // entry, option, detail
+  EXPECT_FALSE(vm::ParseList(DeepList(4), tree, error));
+  EXPECT_TRUE(tree.Empty());
+
+  const std::string file = vmtest::ScratchDir("list-store-deep") + "List.dat";
+  const std::string deep = DeepList(400000);
+  WriteAll(file, deep);
+  vm::TListStore store(file);
+  EXPECT_EQ(store.Load(tree), vm::TListLoad::Damaged);
+  EXPECT_TRUE(tree.Empty());
+  EXPECT_EQ(store.KeptAside(), file + ".damaged");
+  EXPECT_EQ(ReadAll(file + ".damaged"), deep);
 }
 
 TEST(ListStore, ReviveSetsTheStatesTheNextSessionNeeds) {

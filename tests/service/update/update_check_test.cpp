@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "platform/fake_shell.h"
 #include "service/preferences_window.h"
 #include "service/update/update_hookup.h"
+#include "service/update/update_list.h"
 #include "service/update/update_schedule.h"
 #include "service/update/update_settings.h"
 #include "service/update/update_texts.h"
@@ -37,6 +40,7 @@ class UpdateCheckTest : public ::testing::Test {
     dir_ = vmtest::ScratchDir("update-check");
     ASSERT_TRUE(server_->Listening());
     vm::TUpdateSettings(dir_).SetServer(server_->Base());
+    vm::TUpdateSettings(dir_).SetPublicKey(key_.PublicHex());
     prefs_ = std::make_unique<vm::TForm_Preferences>(vm::TSetupIni(dir_));
     update_ = std::make_unique<vm::TForm_Update>(dir_);
     check_ = vm::InstallUpdateCheck(
@@ -56,6 +60,21 @@ class UpdateCheckTest : public ::testing::Test {
     r.body = QByteArray::fromStdString(description);
     server_->Set(kUpPath, r);
   }
+  // The description with its signature by `key`.
+  void ServeSigned(const std::string& description, const vmtest::SigningKey& key) {
+    Serve(description);
+    vmtest::TestResponse sig;
+    sig.body = key.Sign(QByteArray::fromStdString(description));
+    server_->Set(QString(kUpPath) + ".sig", sig);
+  }
+  // A description entry for a file served at `path`.
+  std::string Entry(const QString& path, const QByteArray& data, const std::string& folderLine = "12345678") {
+    vmtest::TestResponse r;
+    r.body = data;
+    server_->Set(path, r);
+    const vm::TUpdateFile f = vmtest::Described(server_->Base() + path.toStdString(), folderLine, data);
+    return f.Address + "\n" + folderLine + "\n" + std::to_string(f.Size) + " " + f.Sha256 + "\n";
+  }
   // "Update Now", then the state every path must leave behind.
   void UpdateNow() {
     prefs_->findChild<QPushButton*>("Button_now")->click();
@@ -64,6 +83,7 @@ class UpdateCheckTest : public ::testing::Test {
   }
 
   std::string dir_;
+  vmtest::SigningKey key_;
   std::unique_ptr<vmtest::TestHttpsServer> server_;
   std::unique_ptr<vm::TForm_Preferences> prefs_;
   std::unique_ptr<vm::TForm_Update> update_;
@@ -154,12 +174,15 @@ TEST_F(UpdateCheckTest, FailuresAreToldOnlyWhenThePreferencesShow) {
 
 TEST_F(UpdateCheckTest, AnOfferOfFilesFillsTheUpdateWindowsLists) {
   // No <end>: the list ends with the text. The files are not there, so the download stops.
-  Serve("2.1\nGet it\n<download>\n" + server_->Base() + "/f/a.bin\n12345678\n" + server_->Base() +
-        "/f/b.bin\n12345678\\data\\");
+  const std::string hash = " " + std::string(64, '0');
+  ServeSigned("2.1\nGet it\n<download>\n" + server_->Base() + "/f/a.bin\n12345678\n3" + hash + "\n" +
+                  server_->Base() + "/f/b.bin\n12345678\\data\\\n4" + hash,
+              key_);
   UpdateNow();
   ASSERT_EQ(update_->Files().size(), 2u);
   EXPECT_EQ(update_->Files()[1].Address, server_->Base() + "/f/b.bin");
   EXPECT_EQ(update_->Files()[1].FolderLine, "12345678\\data\\");
+  EXPECT_EQ(update_->Files()[1].Size, 4u);
   ASSERT_EQ(asked_.size(), 2u);
   EXPECT_EQ(asked_[0].text, "Get it\n");
   EXPECT_EQ(asked_[1].text, vm::kUpdateNoConnection);
@@ -183,6 +206,83 @@ TEST_F(UpdateCheckTest, TheAutomaticCheckRunsOnTheSeventhStartDayOfAWeek) {
   for (int d = 10; d < 17; ++d) check_->AutomaticCheck(1, false, "2026-04-" + std::to_string(d));
   EXPECT_EQ(server_->Requests.count(kUpPath), 1);
   EXPECT_EQ(vm::TSetupIni(dir_).DateCount(), 0);
+}
+
+TEST_F(UpdateCheckTest, OnlyTheMakersDescriptionOfANewerUpdateReachesTheWindow) {
+  const std::string list = "<download>\n" + Entry("/f/format.dat", "the new catalogue");
+  const std::string good = "2.1\nGet it\n" + list;
+  std::string renamed = good;
+  renamed.replace(renamed.find("/f/format.dat"), 13, "/f/vidmoor");
+  const vmtest::SigningKey stranger;
+  struct Case {
+    const char* why;
+    std::function<void()> serve;
+    const char* told;  // nullptr: the update is offered
+  };
+  const std::vector<Case> cases = {
+      {"unsigned",
+       [&] {
+         Serve(good);
+         server_->Set(QString(kUpPath) + ".sig", {404, "gone"});
+       },
+       vm::kUpdateNotSigned},
+      {"another key", [&] { ServeSigned(good, stranger); }, vm::kUpdateNotSigned},
+      {"a file renamed after signing",
+       [&] {
+         ServeSigned(good, key_);
+         Serve(renamed);
+       },
+       vm::kUpdateNotSigned},
+      {"not newer than the last update",
+       [&] {
+         ServeSigned(good, key_);
+         std::ofstream(dir_ + "Update.dat") << "vidmoor\n" << dir_ << "format.dat\n#version 2.1\n";
+       },
+       vm::kUpdateNotNewer},
+      {"newer than the last update",
+       [&] {
+         ServeSigned("2.2\nGet it\n" + list, key_);
+         std::ofstream(dir_ + "Update.dat") << "vidmoor\n#version 2.1\n";
+       },
+       nullptr},
+  };
+  answer_ = false;  // the offer is declined: only whether it was made counts here
+  for (const Case& c : cases) {
+    asked_.clear();
+    std::filesystem::remove(dir_ + "Update.dat");
+    c.serve();
+    UpdateNow();
+    ASSERT_EQ(asked_.size(), 1u) << c.why;
+    EXPECT_EQ(asked_[0].text, c.told ? c.told : "Get it\n") << c.why;
+  }
+}
+
+TEST_F(UpdateCheckTest, ASignedUpdateOfTwoFilesIsInstalledAndItsVersionKept) {
+  ServeSigned("2.1\nGet it\n<download>\n" + Entry("/f/format.dat", "the new catalogue") +
+                  Entry("/f/skin.bin", "skin", "12345678\\data\\") + "<end>\n",
+              key_);
+  UpdateNow();
+  EXPECT_EQ(update_->LastOutcome(), vm::TForm_Update::TOutcome::NoUpdater);
+  EXPECT_EQ(vmtest::ReadWhole(dir_ + "format.dat"), "the new catalogue");
+  EXPECT_EQ(vmtest::ReadWhole(dir_ + "data/skin.bin"), "skin");
+  EXPECT_EQ(vm::LastUpdateVersion(dir_), "2.1");
+  // The same description again is no longer newer than what is installed.
+  asked_.clear();
+  UpdateNow();
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].text, vm::kUpdateNotNewer);
+}
+
+TEST_F(UpdateCheckTest, OnlyAnHttpsLinkIsOpened) {
+  for (const char* link :
+       {"file:///etc/passwd", "/usr/bin/xterm", "http://vidmoor.example/new", "https://"}) {
+    asked_.clear();
+    Serve(std::string("2.1\nNews\n<link>") + link + "\n<download>\n");
+    UpdateNow();
+    ASSERT_EQ(asked_.size(), 1u) << link;
+    EXPECT_EQ(asked_[0].text, vm::kUpdateLinkRefused) << link;
+  }
+  EXPECT_TRUE(shell_->opened.empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "service/update/update_description.h"
 #include "service/update/update_settings.h"
 #include "service/update/update_signer.h"
 #include "support/test_paths.h"
@@ -41,6 +42,27 @@ TEST(UpdateSignature, OnlyTheMakersSignatureOfTheSameBytesPasses) {
 
 TEST(UpdateSignature, TheDefaultKeyIsAPublicKey) {
   EXPECT_TRUE(vm::TUpdateSignature(vm::kUpdateKeyDefault).HasKey());
+}
+
+TEST(UpdateSigner, TheMakersDescriptionCarriesEachFilesSizeAndHash) {
+  const std::string dir = vmtest::ScratchDir("update-describe");
+  std::ofstream(dir + "format.dat") << "abc";
+  std::ofstream(dir + "skin.bin") << "";
+  const std::string draft =
+      "2.1\nNews\n<download>\nhttps://h/u/format.dat\n12345678\nhttps://h/u/"
+      "skin.bin\n12345678\\data\\\n<end>\n";
+  std::string error;
+  const std::string text = vm::DescribeUpdate(draft, {dir + "skin.bin", dir + "format.dat"}, error);
+  const vm::TUpdateOffer offer = vm::ReadUpdateDescription(text, "2.0");
+  ASSERT_EQ(offer.Kind, vm::TUpdateOffer::TKind::Files) << text;
+  ASSERT_EQ(offer.Files.size(), 2u);
+  EXPECT_EQ(offer.Files[0].Size, 3u);
+  EXPECT_EQ(offer.Files[0].Sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(offer.Files[1].Size, 0u);
+  EXPECT_EQ(offer.Files[1].FolderLine, "12345678\\data\\");
+
+  EXPECT_EQ(vm::DescribeUpdate(draft, {dir + "format.dat"}, error), "");
+  EXPECT_NE(error.find("skin.bin"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "service/update/update_description.h"
+
 namespace vmtest {
 
 inline QApplication* UpdateTestApp() {
@@ -51,6 +53,17 @@ class SigningKey {
   unsigned char public_[crypto_sign_PUBLICKEYBYTES]{};
   unsigned char secret_[crypto_sign_SECRETKEYBYTES]{};
 };
+
+// The description's entry for a file with the content `data`.
+inline vm::TUpdateFile Described(const std::string& address, const std::string& folderLine,
+                                 const QByteArray& data) {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(data.constData()),
+                     static_cast<unsigned long long>(data.size()));
+  char hex[2 * crypto_hash_sha256_BYTES + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return {address, folderLine, static_cast<std::uint64_t>(data.size()), hex};
+}
 
 inline std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "service/setup_ini.h"
+#include "service/update/update_list.h"
 #include "service/update/update_schedule.h"
 #include "service/update/update_settings.h"
 #include "service/update/update_texts.h"
@@ -36,7 +37,6 @@ class UpdateWindowTest : public ::testing::Test {
     dir_ = vmtest::ScratchDir("update-window") + "program/";
     fs::create_directories(dir_ + "data");
     std::ofstream(dir_ + "format.dat") << "the old catalogue";
-    vm::TUpdateSettings(dir_).SetPublicKey(key_.PublicHex());
     vm::TSetupIni(dir_).SetDateCount(5);
     ASSERT_TRUE(server_->Listening());
     form_ = std::make_unique<vm::TForm_Update>(dir_);
@@ -48,18 +48,18 @@ class UpdateWindowTest : public ::testing::Test {
     });
   }
 
-  // Publishes a file and its signature (of `signedData`, the file itself unless told).
-  std::string Publish(const QString& path, const QByteArray& data, const QByteArray* signedData = nullptr) {
+  // Publishes a file; the description's entry for it, with the size and hash of
+  // `described` (the file itself unless told).
+  vm::TUpdateFile Publish(const QString& path, const QByteArray& data,
+                          const std::string& folderLine = "12345678", const QByteArray* described = nullptr) {
     vmtest::TestResponse file;
     file.body = data;
     server_->Set(path, file);
-    vmtest::TestResponse sig;
-    sig.body = key_.Sign(signedData ? *signedData : data);
-    server_->Set(path + ".sig", sig);
-    return server_->Base() + path.toStdString();
+    return vmtest::Described(server_->Base() + path.toStdString(), folderLine, described ? *described : data);
   }
-  void Run(std::vector<vm::TUpdateFile> files) {
+  void Run(std::vector<vm::TUpdateFile> files, const std::string& version = "2.1") {
     form_->SetFiles(std::move(files));
+    form_->SetVersion(version);
     form_->exec();
   }
   std::vector<std::string> Texts() const {
@@ -76,7 +76,6 @@ class UpdateWindowTest : public ::testing::Test {
   }
 
   std::string dir_;
-  vmtest::SigningKey key_;
   std::unique_ptr<vmtest::TestHttpsServer> server_;
   std::unique_ptr<vm::TForm_Update> form_;
   std::vector<Asked> asked_;
@@ -86,16 +85,16 @@ class UpdateWindowTest : public ::testing::Test {
 
 TEST_F(UpdateWindowTest, SignedFilesAreInstalledListedAndTheProgramGoesOnWithoutTheUpdater) {
   const QByteArray catalogue(300 * 1024, 'c');  // many blocks
-  const std::string a = Publish("/files/format.dat", catalogue);
-  const std::string b = Publish("/files/skin.bin", "new skin");
-  Run({{a, "12345678"}, {b, "12345678\\data\\skins\\"}});
+  Run({Publish("/files/format.dat", catalogue),
+       Publish("/files/skin.bin", "new skin", "12345678\\data\\skins\\")});
 
   EXPECT_EQ(form_->LastOutcome(), TOutcome::NoUpdater);
   EXPECT_EQ(Texts(), (std::vector<std::string>{vm::kUpdateFinished, vm::kUpdateNoUpdater}));
   EXPECT_EQ(vmtest::ReadWhole(dir_ + "format.dat"), catalogue.toStdString());
   EXPECT_EQ(vmtest::ReadWhole(dir_ + "data/skins/skin.bin"), "new skin");
   EXPECT_EQ(vmtest::ReadWhole(dir_ + "Update.dat"),
-            "vidmoor\n" + dir_ + "format.dat\n" + dir_ + "data/skins/skin.bin\n");
+            "vidmoor\n" + dir_ + "format.dat\n" + dir_ + "data/skins/skin.bin\n#version 2.1\n");
+  EXPECT_EQ(vm::LastUpdateVersion(dir_), "2.1");
   EXPECT_EQ(vm::TSetupIni(dir_).DateCount(), 0);
   EXPECT_EQ(vm::TSetupIni(dir_).Date(), vm::UpdateToday());
   EXPECT_EQ(Counter(), "[2/2]");
@@ -109,15 +108,21 @@ TEST_F(UpdateWindowTest, SignedFilesAreInstalledListedAndTheProgramGoesOnWithout
         << name;
 }
 
-TEST_F(UpdateWindowTest, TheUpdaterIsStartedAndTheProgramEnds) {
+TEST_F(UpdateWindowTest, OnlyTheUpdaterThatCameWithTheUpdateIsStarted) {
   const std::string marker = dir_ + "upgrade-ran";
-  {
-    std::ofstream script(dir_ + "Upgrade");
-    script << "#!/bin/sh\nhead -n 1 Update.dat > '" << marker << ".tmp' && mv '" << marker << ".tmp' '"
-           << marker << "'\n";
-  }
+  const QByteArray script = QByteArray::fromStdString("#!/bin/sh\nhead -n 1 Update.dat > '" + marker +
+                                                      ".tmp' && mv '" + marker + ".tmp' '" + marker + "'\n");
+  // One left beside the program is not the maker's: the files go in, it is not run.
+  std::ofstream(dir_ + "Upgrade") << script.toStdString();
   fs::permissions(dir_ + "Upgrade", fs::perms::owner_all);
-  Run({{Publish("/files/a.bin", "payload"), "12345678"}});
+  Run({Publish("/files/a.bin", "payload")});
+  EXPECT_EQ(form_->LastOutcome(), TOutcome::NoUpdater);
+  EXPECT_EQ(ended_, 0);
+  EXPECT_EQ(vmtest::ReadWhole(dir_ + "a.bin"), "payload");
+
+  asked_.clear();
+  fs::remove(dir_ + "Upgrade");
+  Run({Publish("/files/a.bin", "payload 2"), Publish("/files/Upgrade", script)}, "2.2");
   EXPECT_EQ(form_->LastOutcome(), TOutcome::Finished);
   EXPECT_EQ(Texts(), std::vector<std::string>{vm::kUpdateFinished});
   EXPECT_EQ(ended_, 1);
@@ -126,94 +131,114 @@ TEST_F(UpdateWindowTest, TheUpdaterIsStartedAndTheProgramEnds) {
   EXPECT_EQ(vmtest::ReadWhole(marker), "vidmoor\n");
 }
 
-TEST_F(UpdateWindowTest, WhatIsNotTheMakersCompleteFileLeavesTheProgramFolderAlone) {
-  const QByteArray good = "the new catalogue";
-  const QByteArray other = "something else";
+TEST_F(UpdateWindowTest, WhatIsNotTheDescribedFileLeavesTheProgramFolderAlone) {
+  const QByteArray good = "the new skin";
+  // A dangling link, as LibAV/ holds once the system library it names is gone.
+  fs::create_directories(dir_ + "LibAV");
+  fs::create_symlink(dir_ + "../gone/libgone.so", dir_ + "LibAV/libgone.so");
   struct Case {
     const char* why;
     std::function<vm::TUpdateFile()> offer;
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"bad signature",
+      {"another signed file under this name",
        [&] {
-         return vm::TUpdateFile{Publish("/bad/format.dat", good, &other), "12345678"};
+         const QByteArray uninstaller = "the maker's Uninstall program";
+         return Publish("/cross/skin.bin", uninstaller, "12345678", &good);
        },
        vm::kUpdateDownloadError},
-      {"no signature",
+      {"same size, other content",
        [&] {
-         const std::string address = Publish("/nosig/format.dat", good);
-         server_->Set("/nosig/format.dat.sig", {404, "gone"});
-         return vm::TUpdateFile{address, "12345678"};
+         const QByteArray other = "THE NEW SKIN";
+         return Publish("/other/skin.bin", other, "12345678", &good);
        },
        vm::kUpdateDownloadError},
       {"truncated",
        [&] {
-         const std::string address = Publish("/short/format.dat", good);
+         const vm::TUpdateFile file = Publish("/short/skin.bin", good);
          vmtest::TestResponse r;
          r.body = good.left(5);
          r.announced = good.size();
-         server_->Set("/short/format.dat", r);
-         return vm::TUpdateFile{address, "12345678"};
+         server_->Set("/short/skin.bin", r);
+         return file;
        },
        vm::kUpdateDownloadError},
       {"longer than announced",
        [&] {
-         const std::string address = Publish("/long/format.dat", good);
+         const vm::TUpdateFile file = Publish("/long/skin.bin", good);
          vmtest::TestResponse r;
          r.body = good + good;
          r.announced = good.size() + 3;
-         server_->Set("/long/format.dat", r);
-         return vm::TUpdateFile{address, "12345678"};
+         server_->Set("/long/skin.bin", r);
+         return file;
        },
        vm::kUpdateDownloadError},
-      {"folder leads out",
+      {"larger than described",
        [&] {
-         return vm::TUpdateFile{Publish("/up/format.dat", good), "12345678\\..\\..\\"};
+         const vm::TUpdateFile file = Publish("/huge/skin.bin", good);
+         vmtest::TestResponse r;
+         r.body = QByteArray(2 * 1024 * 1024, 'h');
+         server_->Set("/huge/skin.bin", r);
+         return file;
        },
+       vm::kUpdateDownloadError},
+      {"compressed on the way",
+       [&] {
+         const vm::TUpdateFile file = Publish("/gzip/skin.bin", good);
+         vmtest::TestResponse r;
+         r.body = qCompress(good);
+         r.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+         server_->Set("/gzip/skin.bin", r);
+         return file;
+       },
+       vm::kUpdateCompressed},
+      {"dangling link in the program folder",
+       [&] { return Publish("/link/libgone.so", good, "12345678LibAV\\"); }, vm::kUpdateDownloadError},
+      {"folder leads out", [&] { return Publish("/up/skin.bin", good, "12345678\\..\\..\\"); },
        vm::kUpdateDownloadError},
       {"redirect to plain http",
        [&] {
-         const std::string address = Publish("/moved/format.dat", good);
-         server_->Redirect("/moved/format.dat", "http://127.0.0.1:" + address.substr(address.rfind(':') + 1));
-         return vm::TUpdateFile{address, "12345678"};
+         const vm::TUpdateFile file = Publish("/moved/skin.bin", good);
+         server_->Redirect("/moved/skin.bin",
+                           "http://127.0.0.1:" + file.Address.substr(file.Address.rfind(':') + 1));
+         return file;
        },
        vm::kUpdateDownloadError},
       {"plain http address",
        [&] {
-         return vm::TUpdateFile{"http://127.0.0.1:1/format.dat", "12345678"};
+         vm::TUpdateFile file = Publish("/plain/skin.bin", good);
+         file.Address = "http://127.0.0.1:1/skin.bin";
+         return file;
        },
        vm::kUpdateDownloadError},
       {"no length",
        [&] {
-         const std::string address = Publish("/nolength/format.dat", good);
+         const vm::TUpdateFile file = Publish("/nolength/skin.bin", good);
          vmtest::TestResponse r;
          r.body = good;
          r.sendLength = false;
-         server_->Set("/nolength/format.dat", r);
-         return vm::TUpdateFile{address, "12345678"};
+         server_->Set("/nolength/skin.bin", r);
+         return file;
        },
        vm::kUpdateNoConnection},
   };
   const auto before = vmtest::FolderState(dir_);
   for (const Case& c : cases) {
     asked_.clear();
-    // A good file first: it stays, the bad one after it replaces nothing.
-    const std::string first = Publish("/ok/first.bin", "first");
-    Run({{first, "12345678"}, c.offer()});
+    // A good file first: it waits for the second and goes nowhere when that one fails.
+    Run({Publish("/ok/format.dat", "the new catalogue"), c.offer()});
     EXPECT_EQ(Texts(), std::vector<std::string>{c.message}) << c.why;
     EXPECT_EQ(vmtest::ReadWhole(dir_ + "format.dat"), "the old catalogue") << c.why;
-    EXPECT_FALSE(fs::exists(dir_ + "Update.dat")) << c.why;
     EXPECT_EQ(ended_, 0) << c.why;
-    fs::remove(dir_ + "first.bin");
     EXPECT_EQ(vmtest::FolderState(dir_), before) << c.why;
   }
+  EXPECT_FALSE(fs::exists(dir_ + "../gone"));
 }
 
 TEST_F(UpdateWindowTest, ALineThatLeadsOutWritesNothingAtAll) {
   const auto before = vmtest::FolderState(dir_);
-  Run({{Publish("/ok/first.bin", "first"), "12345678"},
-       {Publish("/x/evil.bin", "evil"), "12345678C:\\Windows\\"}});
+  Run({Publish("/ok/first.bin", "first"), Publish("/x/evil.bin", "evil", "12345678C:\\Windows\\")});
   EXPECT_EQ(Texts(), std::vector<std::string>{vm::kUpdateDownloadError});
   EXPECT_EQ(vmtest::FolderState(dir_), before);
   EXPECT_FALSE(server_->Requests.contains("/ok/first.bin"));
@@ -228,7 +253,7 @@ TEST_F(UpdateWindowTest, CancelBeforeTheFirstBlockClosesWithoutTheQuestion) {
     if (path == "/slow/format.dat") ClickCancelSoon();
   };
   const auto before = vmtest::FolderState(dir_);
-  Run({{server_->Base() + "/slow/format.dat", "12345678"}});
+  Run({vmtest::Described(server_->Base() + "/slow/format.dat", "12345678", QByteArray(1000, 'p'))});
   EXPECT_EQ(form_->LastOutcome(), TOutcome::Cancelled);
   EXPECT_TRUE(asked_.empty());
   EXPECT_FALSE(form_->isVisible());
@@ -249,7 +274,7 @@ TEST_F(UpdateWindowTest, CancelAfterDataHasArrivedAsksFirst) {
     }
   });
   const auto before = vmtest::FolderState(dir_);
-  Run({{server_->Base() + "/slow/format.dat", "12345678"}});
+  Run({vmtest::Described(server_->Base() + "/slow/format.dat", "12345678", QByteArray(1000, 'p'))});
   EXPECT_EQ(form_->LastOutcome(), TOutcome::Cancelled);
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].text, vm::kUpdateCancelQuestion);
