@@ -219,7 +219,7 @@ void TCustomPlayer::Stop(bool wait) {
   if (!playback) {
     // The playback may have closed itself (at the end, or failing): its threads still end
     // here, unless this is one of their own handlers asking.
-    if (wait && !insideHandler_) JoinThreads();
+    if (wait && handlerThread_ != std::this_thread::get_id()) JoinThreads();
     return;
   }
   if (playback->Paused()) playback->TogglePause();
@@ -464,9 +464,9 @@ void TCustomPlayer::EventThread() {
     }
     if (call) {
       const auto run = [this, &call] {
-        insideHandler_ = true;
+        handlerThread_ = std::this_thread::get_id();
         call();
-        insideHandler_ = false;
+        handlerThread_ = std::thread::id();
       };
       if (TriggerEventInMainThread)
         MainThread().InvokeAndWait(run);

@@ -163,8 +163,8 @@ class TCustomPlayer : public TFFBaseComponent {
   std::condition_variable loopReady_;
   std::deque<TLoopKind> loop_;
 
-  mutable std::mutex handlerLock_;          // guards OnPosition and OnState
-  std::atomic<bool> insideHandler_{false};  // an event handler runs now
+  mutable std::mutex handlerLock_;                // guards OnPosition and OnState
+  std::atomic<std::thread::id> handlerThread_{};  // the thread running an event handler now
 
   TManualEvent playFinished_{true};
   std::atomic<bool> eventThreadDone_{true};

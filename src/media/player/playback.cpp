@@ -646,6 +646,14 @@ int TPlayback::GetVideoFrame(AVFrame* frame) {
       lav::avcodec_flush_buffers(decoder);
       draining_ = false;
     }
+    // On the way to an exact seek's target, pictures nothing refers to and that come before
+    // it need not be decoded at all (near the end, where the last picture may have to stand
+    // for the target, all are).
+    const double end = duration_ > 0 ? (startTime_ + duration_) / 1000000.0 : INFINITY;
+    const bool unneeded =
+        !std::isnan(videoSkipBefore_) && videoSkipBefore_ + 1 < end && packet.pts != AV_NOPTS_VALUE &&
+        Seconds(packet.pts, format_->streams[videoIndex_]->time_base) + FrameDuration() <= videoSkipBefore_;
+    decoder->skip_frame = unneeded ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (lav::avcodec_send_packet(decoder, &packet) < 0)
       Log(host_.LogSender(), llDebug, "video packet refused by the decoder");
     lav::av_packet_unref(&packet);
@@ -857,9 +865,10 @@ void TPlayback::RefreshVideo(bool fromTimer) {
         lock.unlock();
         // Nothing new to show: the timer only follows the clock (a paused or ended player
         // stays idle); the picture on screen is drawn again only when the window asks.
+        // Until a seek's first picture is on screen, the clock still runs from the old place.
         if (!fromTimer)
           Draw();
-        else if (!paused_ && !discarded)
+        else if (!paused_ && !discarded && !seekRequest_ && shownSerial_ == seekSerial_)
           host_.PositionUpdate();
         return;
       }
