@@ -694,6 +694,9 @@ double TPlayback::FrameDuration() const {
 
 double TPlayback::TargetTime(double pts) {
   // pictureLock_ held.
+  // The first picture after opening or a seek is timed from when it is ready, not from
+  // when decoding began (or the next ones would count as late and be dropped).
+  if (std::isnan(frameLastPts_)) frameTimer_ = Now();
   double delay = std::isnan(frameLastPts_) ? 0 : pts - frameLastPts_;
   if (delay <= 0 || delay >= 10.0)
     delay = frameLastDelay_;
@@ -701,14 +704,12 @@ double TPlayback::TargetTime(double pts) {
     frameLastDelay_ = delay;
   frameLastPts_ = pts;
   if (audioIndex_ >= 0) {
+    // Pictures follow the sound by half the difference at each picture (two are queued, so
+    // the whole of it reaches the screen), once it is 10 ms: waiting until it is a whole
+    // frame, then skipping or doubling a frame, lets the two drift a frame apart.
     const double diff = VideoClock() - MasterClock();
-    const double threshold = std::max(kSyncThreshold, delay);
-    if (std::fabs(diff) < kNoSyncThreshold) {
-      if (diff <= -threshold)
-        delay = 0;
-      else if (diff >= threshold)
-        delay = 2 * delay;
-    }
+    if (std::fabs(diff) < kNoSyncThreshold && std::fabs(diff) >= kSyncThreshold)
+      delay = std::max(0.0, delay + diff / 2);
   }
   frameTimer_ = frameTimer_ + delay;
   return frameTimer_;
