@@ -27,6 +27,7 @@ cpu_of() {  # CPU seconds (user + system) of a command
 echo "playing with vidmoor..." >&2
 ours_cpu=$(cpu_of xvfb-run -a -s "-screen 0 1600x900x24" "$DRIVER" "$BUILD/LibAV" "$SRC" 1280 720)
 line=$(tail -n 1 "$WORK/out")
+cat "$WORK/err" >&2
 echo "ours: $line (process CPU incl. the virtual X server: $ours_cpu s)" >&2
 ours=$(echo "$line" | sed 's/.*cpu_s=\([0-9.]*\).*/\1/')
 

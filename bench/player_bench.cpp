@@ -44,12 +44,20 @@ int main(int argc, char** argv) {
   double sum = 0, largest = 0;
   long samples = 0;
   std::int64_t lastShown = 0;
+  int lastDropped = 0;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     const std::int64_t shown = player.ShownPictures();
+    // Where the drops and the largest differences happen, to find their cause.
+    const int dropped = player.DroppedPictures();
+    if (dropped != lastDropped)
+      std::fprintf(stderr, "dropped %d at %.3f s\n", dropped - lastDropped, player.Position() / 1e6);
+    lastDropped = dropped;
     if (shown != lastShown && player.Position() > 1000000) {
       const double difference = player.SyncDifference() * 1000;
       sum += difference;
+      if (difference > largest)
+        std::fprintf(stderr, "a/v %.1f ms at %.3f s\n", difference, player.Position() / 1e6);
       largest = std::max(largest, difference);
       ++samples;
     }

@@ -55,5 +55,8 @@ inline constexpr TSeekFlags sfBackward = 1;
 inline constexpr TSeekFlags sfByte = 2;
 inline constexpr TSeekFlags sfAny = 4;
 inline constexpr TSeekFlags sfFrame = 8;
+// The player's own: show the key frame at or before the target instead of decoding on to
+// the target's own picture (quick, for following a dragged knob).
+inline constexpr TSeekFlags sfKeyFrame = 16;
 
 }  // namespace vm

@@ -28,6 +28,7 @@ TPreviewPanel::TPreviewPanel(TPreviewControls controls, TWorkspaceState& workspa
   connect(c_.GlimButton_stop, &TGlimButton::clicked, this, [this] { GlimButton_stopClick(); });
   connect(c_.GlimButton_shot, &TGlimButton::clicked, this, [this] { GlimButton_shotClick(); });
   connect(c_.GlimButton_open, &TGlimButton::clicked, this, [this] { GlimButton_openClick(); });
+  connect(c_.bsSkinSlider2, &QSlider::sliderPressed, this, [this] { bsSkinSlider2Down(); });
   connect(c_.bsSkinSlider2, &QSlider::valueChanged, this, [this](int v) { bsSkinSlider2Change(v); });
   connect(c_.bsSkinSlider2, &QSlider::sliderReleased, this, [this] { bsSkinSlider2MouseUp(); });
   connect(c_.SOUND_ON, &TGlimImage::MouseUp, this, [this](QObject*, Qt::MouseButton b) {
@@ -42,13 +43,30 @@ TPreviewPanel::TPreviewPanel(TPreviewControls controls, TWorkspaceState& workspa
   };
   player_.OnPosition = [this](TFFBaseComponent*, std::int64_t pts) { FFPlayerPosition(pts); };
   player_.OnState = [this](TFFBaseComponent*, TPlayState state) { FFPlayerState(state); };
+  notice_ = new TSnapshotNotice(c_.Panel1);
+  notice_->OnClicked = [this] { GlimButton_openClick(); };
+  seekBar_ = new TSeekBarControl(c_.bsSkinSlider2, view_, this);
+  seekBar_->Position = [this] { return NothingOpen() ? -1 : player_.Position(); };
+  seekBar_->Duration = [this] { return workspace_.PreviewDuration; };
+  seekBar_->OnSeek = [this](std::int64_t target) { player_.SeekAfterPending(0, target); };
+  seekBar_->OnTogglePlay = [this] {
+    if (!NothingOpen() && !player_.IsPaused())
+      GlimButton_pauseClick();
+    else if (c_.GlimButton_play->isEnabled())
+      GlimButton_playClick();
+  };
 }
 
 TPreviewPanel::~TPreviewPanel() {
   player_.OnFileOpen = nullptr;
-  player_.OnPosition = nullptr;
-  player_.OnState = nullptr;
+  TPositionEvent noPosition;
+  TPlayStateEvent noState;
+  player_.SwapEventHandlers(noPosition, noState);
   player_.Stop(true);
+}
+
+bool TPreviewPanel::NothingOpen() const {
+  return player_.VideoStreamIndex() == -1 && player_.AudioStreamIndex() == -1;
 }
 
 void TPreviewPanel::SetButtons(bool play, bool pause, bool stop, bool shot) {
@@ -108,6 +126,17 @@ void TPreviewPanel::FFPlayerPosition(std::int64_t pts) {
   c_.Label8->setText(QString::fromStdString(FormatTime(pts)));
 }
 
+void TPreviewPanel::bsSkinSlider2Down() {
+  // A click jumps the knob before the bar counts as held: the seek starts here.
+  if (NothingOpen()) return;
+  if (!player_.IsPaused()) {
+    player_.Pause();
+    resumeAfterSeek_ = true;
+  }
+  seekDragging_ = true;
+  player_.Seek(sfKeyFrame, SliderTime(c_.bsSkinSlider2->value()));
+}
+
 void TPreviewPanel::bsSkinSlider2Change(int value) {
   c_.PLAY_BAR->resize(int(std::lround(value - value * 0.11)), c_.PLAY_BAR->height());
   if (c_.bsSkinSlider2->isSliderDown()) {
@@ -116,7 +145,8 @@ void TPreviewPanel::bsSkinSlider2Change(int value) {
       resumeAfterSeek_ = true;
     }
     seekDragging_ = true;
-    player_.Seek(0, SliderTime(value));
+    // On the way the key frames follow the knob; the release shows the exact picture.
+    player_.Seek(sfKeyFrame, SliderTime(value));
   }
   c_.bsSkinSlider2->repaint();
 }
@@ -124,7 +154,7 @@ void TPreviewPanel::bsSkinSlider2Change(int value) {
 void TPreviewPanel::bsSkinSlider2MouseUp() {
   if (!seekDragging_) return;
   const QString before = c_.Label8->text();
-  player_.Seek(0, SliderTime(c_.bsSkinSlider2->value()));
+  player_.SeekAfterPending(0, SliderTime(c_.bsSkinSlider2->value()));
   for (int i = 0; i < 100 && c_.Label8->text() == before; ++i) {
     QApplication::processEvents();
     QThread::msleep(10);
@@ -191,6 +221,7 @@ void TPreviewPanel::GlimButton_shotClick() {
                                             SnapshotExtension(snapshots_.Format ? snapshots_.Format() : 0));
   if (WriteSnapshot(bitmap, file)) {
     if (snapshots_.SetCount) snapshots_.SetCount(counter + 1);
+    notice_->ShowSaved(file);
   } else {
     warn_("Can not found specified folder, picture has not been saved.");
   }

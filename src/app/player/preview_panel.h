@@ -9,11 +9,13 @@
 #include <functional>
 #include <string>
 
+#include "app/player/snapshot_notice.h"
 #include "core/list/workspace_state.h"
 #include "media/player/ff_player.h"
 #include "service/glim_button.h"
 #include "service/glim_image.h"
 #include "service/player_view.h"
+#include "service/seek_bar_control.h"
 
 namespace vm {
 
@@ -51,12 +53,14 @@ class TPreviewPanel : public QObject {
   ~TPreviewPanel() override;
 
   TPlayerView* View() const { return view_; }
+  TSnapshotNotice* Notice() const { return notice_; }
 
   void GlimButton_playClick();
   void GlimButton_pauseClick();
   void GlimButton_stopClick();
   void GlimButton_shotClick();
   void GlimButton_openClick();
+  void bsSkinSlider2Down();
   void bsSkinSlider2Change(int value);
   void bsSkinSlider2MouseUp();
   void SOUND_ONClick();
@@ -73,6 +77,7 @@ class TPreviewPanel : public QObject {
 
  private:
   void SetButtons(bool play, bool pause, bool stop, bool shot);
+  bool NothingOpen() const;
   std::int64_t SliderTime(int value) const;
 
   TPreviewControls c_;
@@ -81,6 +86,8 @@ class TPreviewPanel : public QObject {
   TSnapshotSettings snapshots_;
   std::function<void(const std::string&)> warn_;
   TPlayerView* view_ = nullptr;
+  TSeekBarControl* seekBar_ = nullptr;
+  TSnapshotNotice* notice_ = nullptr;
   bool seekDragging_ = false;
   bool resumeAfterSeek_ = false;
 };

@@ -12,6 +12,7 @@
 #include "service/form_widgets.h"
 #include "service/glim_pictures.h"
 #include "service/player_view.h"
+#include "service/seek_bar_control.h"
 
 namespace vm {
 
@@ -194,7 +195,21 @@ TForm_clip::TForm_clip(TFFPlayer& player, QWidget* parent) : QDialog(parent), pl
   connect(Edit1, &QLineEdit::returnPressed, this, [this] { Button_start_OKClick(); });
   connect(Edit2, &QLineEdit::returnPressed, this, [this] { Button_end_OKClick(); });
   connect(Button_reset, &QPushButton::clicked, this, [this] { Button_resetClick(); });
+  connect(bsSkinSlider2, &QSlider::sliderPressed, this, [this] { bsSkinSlider2Down(); });
   connect(bsSkinSlider2, &QSlider::valueChanged, this, [this](int v) { bsSkinSlider2Change(v); });
+  seekBar_ = new TSeekBarControl(bsSkinSlider2, View, this);
+  seekBar_->Position = [this] { return NothingOpen() ? -1 : player_.Position(); };
+  seekBar_->Duration = [this] { return track_.Duration(); };
+  seekBar_->OnSeek = [this](std::int64_t target) {
+    section_.Cancel();
+    player_.SeekAfterPending(0, target);
+  };
+  seekBar_->OnTogglePlay = [this] {
+    if (!NothingOpen() && !player_.IsPaused())
+      GlimButton_pauseClick();
+    else if (GlimButton_play->isEnabled())
+      GlimButton_playClick();
+  };
   connect(bsSkinSlider2, &QSlider::sliderReleased, this, [this] { bsSkinSlider2MouseUp(); });
   connect(SOUND_ON, &TGlimImage::MouseUp, this, [this](QObject*, Qt::MouseButton b) {
     if (b == Qt::LeftButton) SOUND_ONClick();
@@ -218,21 +233,19 @@ TForm_clip::~TForm_clip() {
 void TForm_clip::TakePlayerEvents() {
   if (holdsPlayer_) return;
   savedFileOpen_ = player_.OnFileOpen;
-  savedPosition_ = player_.OnPosition;
-  savedState_ = player_.OnState;
   player_.OnFileOpen = [this](TFFBaseComponent*, std::int64_t duration, int, int, int&, int&) {
     FFPlayerFileOpen(duration);
   };
-  player_.OnPosition = [this](TFFBaseComponent*, std::int64_t position) { FFPlayerPosition(position); };
-  player_.OnState = [this](TFFBaseComponent*, TPlayState state) { FFPlayerState(state); };
+  savedPosition_ = [this](TFFBaseComponent*, std::int64_t position) { FFPlayerPosition(position); };
+  savedState_ = [this](TFFBaseComponent*, TPlayState state) { FFPlayerState(state); };
+  player_.SwapEventHandlers(savedPosition_, savedState_);
   holdsPlayer_ = true;
 }
 
 void TForm_clip::ReturnPlayerEvents() {
   if (!holdsPlayer_) return;
   player_.OnFileOpen = std::move(savedFileOpen_);
-  player_.OnPosition = std::move(savedPosition_);
-  player_.OnState = std::move(savedState_);
+  player_.SwapEventHandlers(savedPosition_, savedState_);
   savedFileOpen_ = nullptr;
   savedPosition_ = nullptr;
   savedState_ = nullptr;
@@ -397,7 +410,7 @@ void TForm_clip::GlimButton_play1Click() {
     player_.ScreenHeight = 0;
     player_.Open(SourceFile, View, false);
   }
-  player_.Seek(0, track_.ClipStart());
+  player_.SeekAfterPending(0, track_.ClipStart());
   Play();
   section_.Begin();
 }
@@ -445,6 +458,17 @@ void TForm_clip::MarkerUp() {
   dragging_ = false;
 }
 
+void TForm_clip::bsSkinSlider2Down() {
+  // A click jumps the knob before the bar counts as held: the seek starts here.
+  if (NothingOpen()) return;
+  if (!player_.IsPaused()) {
+    player_.Pause();
+    resumeAfterSeek_ = true;
+  }
+  seekDragging_ = true;
+  player_.Seek(sfKeyFrame, SliderTime(bsSkinSlider2->value()));
+}
+
 void TForm_clip::bsSkinSlider2Change(int value) {
   PLAY_BAR->resize(int(std::lround(value - 0.075 * value)), PLAY_BAR->height());
   if (bsSkinSlider2->isSliderDown()) {
@@ -453,14 +477,15 @@ void TForm_clip::bsSkinSlider2Change(int value) {
       resumeAfterSeek_ = true;
     }
     seekDragging_ = true;
-    player_.Seek(0, SliderTime(value));
+    // On the way the key frames follow the knob; the release shows the exact picture.
+    player_.Seek(sfKeyFrame, SliderTime(value));
   }
 }
 
 void TForm_clip::bsSkinSlider2MouseUp() {
   if (!seekDragging_) return;
   const QString before = Label8->text();
-  player_.Seek(0, SliderTime(bsSkinSlider2->value()));
+  player_.SeekAfterPending(0, SliderTime(bsSkinSlider2->value()));
   for (int i = 0; i < 100 && Label8->text() == before; ++i) {
     QApplication::processEvents();
     QThread::msleep(10);

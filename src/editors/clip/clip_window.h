@@ -21,6 +21,7 @@
 namespace vm {
 
 class TPlayerView;
+class TSeekBarControl;
 
 // A marker on the time track: reports the cursor's screen x while it is held.
 class TClipMarker : public QWidget {
@@ -76,6 +77,7 @@ class TForm_clip : public QDialog {
   void Button_start_OKClick();
   void Button_end_OKClick();
   void Button_resetClick();
+  void bsSkinSlider2Down();
   void bsSkinSlider2Change(int value);
   void bsSkinSlider2MouseUp();
   void SOUND_ONClick();
@@ -136,6 +138,7 @@ class TForm_clip : public QDialog {
   bool seekDragging_ = false;
   bool resumeAfterSeek_ = false;
   // The player's handlers while this window has taken them over.
+  TSeekBarControl* seekBar_ = nullptr;
   bool holdsPlayer_ = false;
   TFileOpenEvent savedFileOpen_;
   TPositionEvent savedPosition_;

@@ -33,8 +33,9 @@ class TCustomPlayer::THost : public TPlaybackHost {
 TCustomPlayer::TCustomPlayer() : host_(std::make_unique<THost>(*this)) {}
 
 TCustomPlayer::~TCustomPlayer() {
-  OnPosition = nullptr;
-  OnState = nullptr;
+  TPositionEvent noPosition;
+  TPlayStateEvent noState;
+  SwapEventHandlers(noPosition, noState);
   OnHook = nullptr;
   Stop(true);
   JoinThreads();
@@ -215,7 +216,12 @@ void TCustomPlayer::CloseNow() {
 
 void TCustomPlayer::Stop(bool wait) {
   std::shared_ptr<TPlayback> playback = Current();
-  if (!playback) return;
+  if (!playback) {
+    // The playback may have closed itself (at the end, or failing): its threads still end
+    // here, unless this is one of their own handlers asking.
+    if (wait && handlerThread_ != std::this_thread::get_id()) JoinThreads();
+    return;
+  }
   if (playback->Paused()) playback->TogglePause();
   PushLoop(loopQuit);
   if (!wait) return;
@@ -280,6 +286,13 @@ void TCustomPlayer::Seek(TSeekFlags flags, std::int64_t position) {
   if (playback->Duration() >= 0 && playback->Duration() < target) target = playback->Duration();
   target += playback->StartTime();
   playback->RequestSeek(flags, target, position <= 0 ? 1 : 0);
+}
+
+void TCustomPlayer::SeekAfterPending(TSeekFlags flags, std::int64_t position) {
+  std::shared_ptr<TPlayback> playback = Current();
+  if (!playback) return;
+  playback->SeekDone().WaitFor(250);
+  Seek(flags, position);
 }
 
 bool TCustomPlayer::IsPaused() const {
@@ -348,9 +361,33 @@ std::int64_t TCustomPlayer::ShownPictures() const {
   return playback ? playback->ShownCount() : 0;
 }
 
+void TCustomPlayer::SwapEventHandlers(TPositionEvent& position, TPlayStateEvent& state) {
+  std::lock_guard<std::mutex> lock(handlerLock_);
+  std::swap(OnPosition, position);
+  std::swap(OnState, state);
+}
+
+TPositionEvent TCustomPlayer::PositionHandler() const {
+  std::lock_guard<std::mutex> lock(handlerLock_);
+  return OnPosition;
+}
+
+TPlayStateEvent TCustomPlayer::StateHandler() const {
+  std::lock_guard<std::mutex> lock(handlerLock_);
+  return OnState;
+}
+
+bool TCustomPlayer::SeekShown(std::int64_t& pts, std::int64_t& shownAt) const {
+  std::shared_ptr<TPlayback> playback = Current();
+  double seconds = 0;
+  if (!playback || !playback->FirstShownAfterSeek(seconds, shownAt)) return false;
+  pts = std::llround(seconds * 1000000) - playback->StartTime();
+  return true;
+}
+
 void TCustomPlayer::SetState(TPlayState state) {
   state_ = state;
-  if (OnState)
+  if (StateHandler())
     PostEvent({TPlayerEvent::evState, state, 0});
   else if (state == psStop)
     PostEvent({TPlayerEvent::evQuit, state, 0});
@@ -392,7 +429,7 @@ void TCustomPlayer::PositionUpdate() {
     if (first || moved > 10000) {
       lastReported_ = pos;
       reportedSerial_ = serial;
-      if (OnPosition) PostEvent({TPlayerEvent::evPosition, psPlay, pos});
+      if (PositionHandler()) PostEvent({TPlayerEvent::evPosition, psPlay, pos});
     }
   }
   if (!playback->LiveCapture() && !playback->EndReported() && playback->AllQueuesDrained()) {
@@ -407,11 +444,16 @@ void TCustomPlayer::EventThread() {
     bool last = false;
     std::function<void()> call;
     switch (event.Kind) {
+      // The handlers are read where they run: the owner may swap them between two events.
       case TPlayerEvent::evPosition:
-        if (OnPosition) call = [this, event] { OnPosition(this, event.Position); };
+        call = [this, event] {
+          if (const TPositionEvent handler = PositionHandler()) handler(this, event.Position);
+        };
         break;
       case TPlayerEvent::evState:
-        if (OnState) call = [this, event] { OnState(this, event.State); };
+        call = [this, event] {
+          if (const TPlayStateEvent handler = StateHandler()) handler(this, event.State);
+        };
         last = event.State == psStop;
         break;
       case TPlayerEvent::evQuit:
@@ -421,10 +463,15 @@ void TCustomPlayer::EventThread() {
         break;
     }
     if (call) {
-      if (TriggerEventInMainThread)
-        MainThread().InvokeAndWait(call);
-      else
+      const auto run = [this, &call] {
+        handlerThread_ = std::this_thread::get_id();
         call();
+        handlerThread_ = std::thread::id();
+      };
+      if (TriggerEventInMainThread)
+        MainThread().InvokeAndWait(run);
+      else
+        run();
     }
     if (last) break;
     if (event.Kind == TPlayerEvent::evNone) events_.WaitNotEmpty();

@@ -60,6 +60,9 @@ class TCustomPlayer : public TFFBaseComponent {
   void Resume();
   // Microseconds from the file's start, or a byte offset with sfByte.
   void Seek(TSeekFlags flags, std::int64_t position);
+  // As Seek, after a seek still pending has been taken up (waiting at most 250 ms): the
+  // place the user settled on is not lost to one asked for on the way.
+  void SeekAfterPending(TSeekFlags flags, std::int64_t position);
   bool IsPaused() const;
   int VideoStreamIndex() const;
   int AudioStreamIndex() const;
@@ -82,10 +85,16 @@ class TCustomPlayer : public TFFBaseComponent {
   int DroppedPictures() const;
   double SyncDifference() const;
   std::int64_t ShownPictures() const;
+  // Once the first picture after the last seek is on screen: its time (microseconds from
+  // the file's start) and when it was shown (steady clock, microseconds).
+  bool SeekShown(std::int64_t& pts, std::int64_t& shownAt) const;
 
   TFileOpenEvent OnFileOpen;
+  // Set these two directly while nothing plays; a window that takes them over from another
+  // while a file may play swaps them (the event thread reads them under the same lock).
   TPositionEvent OnPosition;
   TPlayStateEvent OnState;
+  void SwapEventHandlers(TPositionEvent& position, TPlayStateEvent& state);
   THookEvent OnHook;  // runs on the video thread
 
   // Properties.
@@ -123,6 +132,8 @@ class TCustomPlayer : public TFFBaseComponent {
   void HookPicture(AVFrame& picture, std::int64_t pts);
   void StartSound();
   void StopSound();
+  TPositionEvent PositionHandler() const;
+  TPlayStateEvent StateHandler() const;
 
   std::string fileName_;
   std::string lastError_;
@@ -151,6 +162,9 @@ class TCustomPlayer : public TFFBaseComponent {
   std::mutex loopLock_;  // guards loop_
   std::condition_variable loopReady_;
   std::deque<TLoopKind> loop_;
+
+  mutable std::mutex handlerLock_;                // guards OnPosition and OnState
+  std::atomic<std::thread::id> handlerThread_{};  // the thread running an event handler now
 
   TManualEvent playFinished_{true};
   std::atomic<bool> eventThreadDone_{true};

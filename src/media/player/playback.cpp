@@ -249,7 +249,11 @@ bool TPlayback::OpenStream(int index) {
       deviceBufferBytes_ = int(obtained.size);
       if (audioDevice_ == 0 || !audioFrame_ || !audioPacket_) {
         Log(host_.LogSender(), llError, std::string("SDL_OpenAudio() failed: ") + lav::SDL_GetError());
+        // Nothing of the sound stays open: the file may still play its pictures.
+        if (audioDevice_) lav::SDL_CloseAudioDevice(audioDevice_);
         audioDevice_ = 0;
+        lav::av_frame_free(&audioFrame_);
+        lav::av_packet_free(&audioPacket_);
         return false;
       }
       stream->discard = AVDISCARD_DEFAULT;
@@ -429,6 +433,7 @@ void TPlayback::RequestSeek(unsigned flags, std::int64_t target, std::int64_t st
   seekTarget_ = target;
   seekStep_ = step;
   seekFlags_ = flags & 0xF;
+  seekExact_ = (flags & (sfByte | sfKeyFrame)) == 0;
   seekDone_.Reset();
   seekRequest_ = true;
 }
@@ -436,15 +441,26 @@ void TPlayback::RequestSeek(unsigned flags, std::int64_t target, std::int64_t st
 void TPlayback::DoSeek() {
   const std::int64_t target = seekTarget_, step = seekStep_;
   const int flags = int(seekFlags_);
-  const std::int64_t lower = step > 0 ? target - step + 2 : INT64_MIN;
-  const std::int64_t upper = step < 0 ? target - step - 2 : INT64_MAX;
+  const bool exact = seekExact_;
+  // An exact seek lands on the key frame at or before the target and decodes on from there.
+  const std::int64_t lower = step > 0 && !exact ? target - step + 2 : INT64_MIN;
+  const std::int64_t upper = exact ? target : step < 0 ? target - step - 2 : INT64_MAX;
   int result = lav::avformat_seek_file(format_, -1, lower, target, upper, flags);
+  if (result < 0 && exact) result = lav::av_seek_frame(format_, -1, target, flags | AVSEEK_FLAG_BACKWARD);
   if (result < 0) result = lav::av_seek_frame(format_, -1, target, flags);
   if (result < 0) result = lav::av_seek_frame(format_, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
   if (result < 0) {
     Log(host_.LogSender(), llError, Format("%s: error while seeking", options_.FileName.c_str()));
     if (videoIndex_ >= 0) pictureReady_.Set();
   } else {
+    const double seconds = target / 1000000.0;
+    exactTarget_ = exact ? seconds : std::nan("");
+    {
+      // Until the sound after the seek plays, the master clock stands at the target.
+      std::lock_guard<std::mutex> lock(audioClockLock_);
+      audioClock_ = seconds;
+      heardAt_ = 0;
+    }
     ++seekSerial_;
     if (audioIndex_ >= 0) {
       audioQueue_.Flush();
@@ -517,6 +533,14 @@ AVFrame* TPlayback::ShownPicture(double& pts) const {
   return shown_ ? lav::av_frame_clone(shown_) : nullptr;
 }
 
+bool TPlayback::FirstShownAfterSeek(double& pts, std::int64_t& shownAt) const {
+  std::lock_guard<std::mutex> lock(pictureLock_);
+  if (seekRequest_ || !shown_ || shownSerial_ != seekSerial_) return false;
+  pts = firstShownPts_;
+  shownAt = firstShownAt_;
+  return true;
+}
+
 // ---- Video thread ----
 
 bool TPlayback::BuildGraph(const AVFrame& frame) {
@@ -569,6 +593,7 @@ int TPlayback::GetVideoFrame(AVFrame* frame) {
     const int received = lav::avcodec_receive_frame(decoder, frame);
     if (received >= 0) {
       frame->pts = frame->best_effort_timestamp;
+      if (SkippedBeforeTarget(frame)) continue;
       // Late pictures are dropped here, before any conversion.
       skipCount_ += 1;
       if (skipCount_ >= skipFactor_) {
@@ -579,18 +604,27 @@ int TPlayback::GetVideoFrame(AVFrame* frame) {
       ++dropped_;
       continue;
     }
+    if (received == AVERROR_EOF && heldPicture_) {
+      // The target lies past the last picture: the last one stands for it.
+      lav::av_frame_move_ref(frame, heldPicture_);
+      lav::av_frame_free(&heldPicture_);
+      EndSkipping();
+      return 1;
+    }
     AVPacket packet{};
     const TPacketQueue::TGetResult got = videoQueue_.Get(packet, true);
     if (got == TPacketQueue::gotAborted) return -1;
     if (got == TPacketQueue::gotFlush) {
       lav::avcodec_flush_buffers(decoder);
       draining_ = false;
+      videoSkipBefore_ = exactTarget_;
+      lav::av_frame_free(&heldPicture_);
       {
         std::unique_lock<std::mutex> lock(pictureLock_);
         for (TPicture& p : pictures_) p.target = 0;
         decodeSerial_ = seekSerial_;
         pictureCond_.wait(lock, [this] { return pictureSize_ == 0 || abort_; });
-        frameLastPts_ = 0;
+        frameLastPts_ = std::nan("");
         frameLastDelay_ = 0;
       }
       frameTimer_ = Now();
@@ -612,29 +646,70 @@ int TPlayback::GetVideoFrame(AVFrame* frame) {
       lav::avcodec_flush_buffers(decoder);
       draining_ = false;
     }
+    // On the way to an exact seek's target, pictures nothing refers to and that come before
+    // it need not be decoded at all (near the end, where the last picture may have to stand
+    // for the target, all are).
+    const double end = duration_ > 0 ? (startTime_ + duration_) / 1000000.0 : INFINITY;
+    const bool unneeded =
+        !std::isnan(videoSkipBefore_) && videoSkipBefore_ + 1 < end && packet.pts != AV_NOPTS_VALUE &&
+        Seconds(packet.pts, format_->streams[videoIndex_]->time_base) + FrameDuration() <= videoSkipBefore_;
+    decoder->skip_frame = unneeded ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (lav::avcodec_send_packet(decoder, &packet) < 0)
       Log(host_.LogSender(), llDebug, "video packet refused by the decoder");
     lav::av_packet_unref(&packet);
   }
 }
 
+bool TPlayback::SkippedBeforeTarget(AVFrame* frame) {
+  if (std::isnan(videoSkipBefore_)) return false;
+  const double pts = frame->pts != AV_NOPTS_VALUE
+                         ? Seconds(frame->pts, format_->streams[videoIndex_]->time_base)
+                         : videoClock_.load();
+  // The picture on screen at the target is the one whose time span holds it.
+  if (pts + FrameDuration() > videoSkipBefore_ + 0.0005) {
+    lav::av_frame_free(&heldPicture_);
+    EndSkipping();
+    return false;
+  }
+  if (!heldPicture_) heldPicture_ = lav::av_frame_alloc();
+  if (heldPicture_) {
+    lav::av_frame_unref(heldPicture_);
+    lav::av_frame_move_ref(heldPicture_, frame);
+  }
+  lav::av_frame_unref(frame);
+  return true;
+}
+
+void TPlayback::EndSkipping() {
+  videoSkipBefore_ = std::nan("");
+  // Decoding up to the target took its time: the pictures from here on are timed from now.
+  frameTimer_ = Now();
+  skipFactor_ = 1;
+  skipCount_ = 0;
+}
+
+double TPlayback::FrameDuration() const {
+  return videoFrameRate_.num > 0 ? double(videoFrameRate_.den) / videoFrameRate_.num : 0.04;
+}
+
 double TPlayback::TargetTime(double pts) {
   // pictureLock_ held.
-  double delay = pts - frameLastPts_;
+  // The first picture after opening or a seek is timed from when it is ready, not from
+  // when decoding began (or the next ones would count as late and be dropped).
+  if (std::isnan(frameLastPts_)) frameTimer_ = Now();
+  double delay = std::isnan(frameLastPts_) ? 0 : pts - frameLastPts_;
   if (delay <= 0 || delay >= 10.0)
     delay = frameLastDelay_;
   else
     frameLastDelay_ = delay;
   frameLastPts_ = pts;
   if (audioIndex_ >= 0) {
+    // Pictures follow the sound by half the difference at each picture (two are queued, so
+    // the whole of it reaches the screen), once it is 10 ms: waiting until it is a whole
+    // frame, then skipping or doubling a frame, lets the two drift a frame apart.
     const double diff = VideoClock() - MasterClock();
-    const double threshold = std::max(kSyncThreshold, delay);
-    if (std::fabs(diff) < kNoSyncThreshold) {
-      if (diff <= -threshold)
-        delay = 0;
-      else if (diff >= threshold)
-        delay = 2 * delay;
-    }
+    if (std::fabs(diff) < kNoSyncThreshold && std::fabs(diff) >= kSyncThreshold)
+      delay = std::max(0.0, delay + diff / 2);
   }
   frameTimer_ = frameTimer_ + delay;
   return frameTimer_;
@@ -647,7 +722,7 @@ int TPlayback::OutputPicture(AVFrame* picture, double pts, bool known, std::int6
     videoClock_ = pts;
   else
     pts = videoClock_;
-  double frameDelay = videoFrameRate_.num > 0 ? double(videoFrameRate_.den) / videoFrameRate_.num : 0.04;
+  double frameDelay = FrameDuration();
   frameDelay += picture->repeat_pict * frameDelay * 0.5;
   videoClock_ = videoClock_ + frameDelay;
   {
@@ -706,6 +781,8 @@ void TPlayback::VideoThread() {
   if (graph_) lav::avfilter_graph_free(&graph_);
   lav::av_frame_free(&decoded);
   lav::av_frame_free(&filtered);
+  lav::av_frame_free(&heldPicture_);
+  videoEnded_ = true;
 }
 
 // ---- Subtitles ----
@@ -770,7 +847,7 @@ void TPlayback::DropHeadPicture() {
 
 void TPlayback::RefreshVideo(bool fromTimer) {
   if (videoIndex_ < 0) {
-    if (audioIndex_ >= 0) {
+    if (audioIndex_ >= 0 && !(fromTimer && paused_)) {
       Draw();
       host_.PositionUpdate();
     }
@@ -786,12 +863,15 @@ void TPlayback::RefreshVideo(bool fromTimer) {
         discarded = true;
       }
       if (pictureSize_ == 0) {
-        if (!fromTimer) {
-          lock.unlock();
+        lock.unlock();
+        // Nothing new to show: the timer only follows the clock (a paused or ended player
+        // stays idle); the picture on screen is drawn again only when the window asks.
+        // Until a seek's first picture is on screen, the clock still runs from the old place.
+        if (!fromTimer)
           Draw();
-          return;
-        }
-        break;
+        else if (!paused_ && !discarded && !seekRequest_ && shownSerial_ == seekSerial_)
+          host_.PositionUpdate();
+        return;
       }
       TPicture& entry = pictures_[pictureRead_];
       const double now = Now();
@@ -811,7 +891,9 @@ void TPlayback::RefreshVideo(bool fromTimer) {
       currentPtsDrift_ = entry.pts - now;
       double nextTarget = entry.target + (videoClock_ - entry.pts);
       if (pictureSize_ > 1) nextTarget = std::max(pictures_[(pictureRead_ + 1) % 2].target, entry.target);
-      if (!paused_ && !liveCapture_ && now > nextTarget) {
+      // The first picture after a seek is the one asked for: it is shown however late.
+      const bool firstAfterSeek = entry.serial != shownSerial_;
+      if (!paused_ && !liveCapture_ && !firstAfterSeek && now > nextTarget) {
         skipFactor_ = skipFactor_ * 1.05;
         if (pictureSize_ > 1 || now > nextTarget + 0.5) {
           DropHeadPicture();
@@ -821,6 +903,12 @@ void TPlayback::RefreshVideo(bool fromTimer) {
         }
       }
       // The picture goes on screen.
+      if (entry.serial != shownSerial_) {
+        firstShownPts_ = entry.pts;
+        firstShownAt_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+      }
       if (shown_) lav::av_frame_free(&shown_);
       shown_ = lav::av_frame_clone(entry.frame);
       shownPts_ = entry.pts;
@@ -934,9 +1022,22 @@ int TPlayback::DecodeAudioFrame() {
   AVCodecContext* decoder = audioDecoder_.get();
   for (;;) {
     if (paused_ || audioQueue_.Aborted()) return -1;
+    if (WaitsForPicture()) return -1;
     const int received = lav::avcodec_receive_frame(decoder, audioFrame_);
     if (received >= 0) {
       AVFrame& f = *audioFrame_;
+      const AVRational base = format_->streams[audioIndex_]->time_base;
+      // After an exact seek the sound starts at the target, as the picture does.
+      double dropSeconds = 0;
+      if (!std::isnan(audioSkipBefore_) && f.pts != AV_NOPTS_VALUE && f.sample_rate > 0) {
+        const double start = Seconds(f.pts, base);
+        if (start + double(f.nb_samples) / f.sample_rate <= audioSkipBefore_) {
+          lav::av_frame_unref(audioFrame_);
+          continue;
+        }
+        dropSeconds = std::max(0.0, audioSkipBefore_ - start);
+        audioSkipBefore_ = std::nan("");
+      }
       if (f.format != resamplerFormat_ || f.sample_rate != resamplerRate_ ||
           lav::av_channel_layout_compare(&f.ch_layout, &resamplerLayout_) != 0 || !resampler_) {
         if (resampler_) lav::swr_free(&resampler_);
@@ -966,14 +1067,21 @@ int TPlayback::DecodeAudioFrame() {
       std::uint8_t* out[1] = {audioBuffer_.data()};
       const int converted = lav::swr_convert(resampler_, out, std::max(outSamples, 0),
                                              const_cast<const std::uint8_t**>(f.extended_data), f.nb_samples);
-      if (f.pts != AV_NOPTS_VALUE) audioClock_ = Seconds(f.pts, format_->streams[audioIndex_]->time_base);
+      if (f.pts != AV_NOPTS_VALUE) audioClock_ = Seconds(f.pts, base);
       lav::av_frame_unref(audioFrame_);
       if (converted < 0) {
         Log(host_.LogSender(), llError, "av_audio_convert() failed");
         continue;
       }
-      if (converted == 0) continue;
-      const int size = converted * 2 * audioChannels_;
+      const int frameBytes = 2 * audioChannels_;
+      const int drop = std::min(converted, int(std::lround(dropSeconds * audioRate_)));
+      if (drop > 0) {
+        std::memmove(audioBuffer_.data(), audioBuffer_.data() + std::size_t(drop) * frameBytes,
+                     std::size_t(converted - drop) * frameBytes);
+        audioClock_ = audioClock_ + double(drop) / audioRate_;
+      }
+      if (converted - drop <= 0) continue;
+      const int size = (converted - drop) * frameBytes;
       audioClock_ = audioClock_ + double(size) / (2.0 * audioChannels_ * audioRate_);
       return size;
     }
@@ -982,12 +1090,25 @@ int TPlayback::DecodeAudioFrame() {
     if (got == TPacketQueue::gotAborted || got == TPacketQueue::gotNothing) return -1;
     if (got == TPacketQueue::gotFlush) {
       lav::avcodec_flush_buffers(decoder);
+      audioSkipBefore_ = exactTarget_;
       continue;
     }
     if (packet.data && lav::avcodec_send_packet(decoder, &packet) < 0)
       Log(host_.LogSender(), llInfo, "avcodec_decode_audio2() failed");
     lav::av_packet_unref(&packet);
   }
+}
+
+bool TPlayback::WaitsForPicture() {
+  // Sound after a seek (or the start) waits for the first picture, so both begin together;
+  // never for long, in case the pictures cannot come.
+  if (videoIndex_ < 0 || videoEnded_ || shownSerial_ == seekSerial_) {
+    audioWaitSince_ = 0;
+    return false;
+  }
+  const std::int64_t now = lav::av_gettime_relative();
+  if (audioWaitSince_ == 0) audioWaitSince_ = now;
+  return now - audioWaitSince_ < 2000000;
 }
 
 void TPlayback::AudioCallback(Uint8* stream, int len) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "media/player/packet_queue.h"
 #include "media/player/player_events.h"
 #include "media/player/player_output.h"
+#include "media/probe_types.h"
 
 namespace vm {
 
@@ -103,6 +105,9 @@ class TPlayback {
   int DroppedPictures() const { return dropped_; }
   double LastSyncDifference() const { return lastSyncDiff_; }
   std::int64_t ShownCount() const { return shownCount_; }
+  // Once the first picture after the last seek (or the opening) is on screen: its time in
+  // seconds and when it went there (steady clock, microseconds).
+  bool FirstShownAfterSeek(double& pts, std::int64_t& shownAt) const;
 
  private:
   struct TPicture {
@@ -140,12 +145,17 @@ class TPlayback {
   int GetVideoFrame(AVFrame* frame);
   bool BuildGraph(const AVFrame& frame);
   int OutputPicture(AVFrame* picture, double pts, bool known, std::int64_t pos);
+  // An exact seek's picture before the target: kept aside (the frame is emptied), true.
+  bool SkippedBeforeTarget(AVFrame* frame);
+  void EndSkipping();
+  double FrameDuration() const;
   double TargetTime(double pts);
 
   void SubtitleThread();
 
   void AudioCallback(Uint8* stream, int len);
   int DecodeAudioFrame();
+  bool WaitsForPicture();
 
   void Draw();
   int WaveformStart();
@@ -185,6 +195,10 @@ class TPlayback {
   std::atomic<bool> seekRequest_{false};
   std::atomic<unsigned> seekFlags_{0};
   std::atomic<std::int64_t> seekTarget_{0}, seekStep_{0};
+  std::atomic<bool> seekExact_{false};
+  // Seconds (stream time) before which the decoders drop what they decode after the last
+  // seek; NaN when the seek keeps the key frame it landed on.
+  std::atomic<double> exactTarget_{std::nan("")};
   std::atomic<bool> insideRead_{false};
   bool readErrorReported_ = false;  // reading thread only
   std::atomic<bool> endOfInput_{false};
@@ -208,6 +222,8 @@ class TPlayback {
   int pictureRead_ = 0, pictureWrite_ = 0, pictureSize_ = 0;
   AVFrame* shown_ = nullptr;  // reference to the picture on screen
   double shownPts_ = 0;
+  double firstShownPts_ = 0;       // the first picture shown after the last seek
+  std::int64_t firstShownAt_ = 0;  // steady clock, microseconds
   std::atomic<int> shownSerial_{-1};
 
   // Subtitle queue.
@@ -218,8 +234,8 @@ class TPlayback {
 
   // Video timing (video thread writes the clock; the play thread the rest).
   std::atomic<double> frameTimer_{0};
-  double frameLastPts_ = 0;    // video thread, under pictureLock_
-  double frameLastDelay_ = 0;  // video thread, under pictureLock_
+  double frameLastPts_ = std::nan("");  // video thread, under pictureLock_; NaN after a seek
+  double frameLastDelay_ = 0;           // video thread, under pictureLock_
   std::atomic<double> videoClock_{0};
   std::atomic<double> currentPts_{0};
   std::atomic<double> currentPtsDrift_{0};
@@ -230,7 +246,10 @@ class TPlayback {
   AVFilterContext* graphSource_ = nullptr;
   AVFilterContext* graphSink_ = nullptr;
   int graphWidth_ = 0, graphHeight_ = 0, graphFormat_ = -1;
-  bool draining_ = false;  // video thread: the decoder was told the input ended
+  bool draining_ = false;                  // video thread: the decoder was told the input ended
+  double videoSkipBefore_ = std::nan("");  // video thread: exactTarget_ of the seek being decoded
+  AVFrame* heldPicture_ = nullptr;         // video thread: the last one skipped, shown if none follows
+  std::atomic<bool> videoEnded_{false};    // the video thread is gone: no picture will come
 
   // Audio (SDL's audio thread, apart from the atomics others read).
   SDL_AudioDeviceID audioDevice_ = 0;
@@ -239,10 +258,12 @@ class TPlayback {
   std::atomic<int> audioBufferSize_{0}, audioBufferIndex_{0};
   std::atomic<double> audioClock_{0};
   std::atomic<std::int64_t> lastCallbackUs_{0};
-  int deviceBufferBytes_ = 0;          // set before the device starts
-  mutable std::mutex audioClockLock_;  // guards heardClock_, heardAt_
-  double heardClock_ = 0;              // audio clock of the sound heard at heardAt_
-  std::int64_t heardAt_ = 0;           // av_gettime_relative() of the last callback, 0 before it
+  int deviceBufferBytes_ = 0;              // set before the device starts
+  mutable std::mutex audioClockLock_;      // guards heardClock_, heardAt_
+  double heardClock_ = 0;                  // audio clock of the sound heard at heardAt_
+  std::int64_t heardAt_ = 0;               // av_gettime_relative() of the last callback, 0 before it
+  double audioSkipBefore_ = std::nan("");  // audio thread: exactTarget_ of the seek being decoded
+  std::int64_t audioWaitSince_ = 0;        // audio thread: av_gettime_relative() the wait began
   AVFrame* audioFrame_ = nullptr;
   AVPacket* audioPacket_ = nullptr;
   SwrContext* resampler_ = nullptr;

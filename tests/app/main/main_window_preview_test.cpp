@@ -120,6 +120,9 @@ TEST_F(MainWindowPreviewTest, SelectPlayDragPauseAndSnapshot) {
                   &probed),
       0);
   EXPECT_EQ(probed, "160,120\n");
+  // The preview says where it went.
+  EXPECT_TRUE(main->Preview()->Notice()->isVisible());
+  EXPECT_EQ(main->Preview()->Notice()->text().toStdString(), "Snapshot saved: clip_1.PNG");
   EXPECT_EQ(preferences.SnapshotCount(), 1);
   EXPECT_EQ(vm::TSetupIni(dir).SnapshotCount(), 1);
   EXPECT_TRUE(sink.warnings.empty());

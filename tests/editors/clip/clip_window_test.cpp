@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <cstdlib>
@@ -282,6 +283,81 @@ TEST_F(ClipWindowTest, PlaySectionPausesAtTheEndMarkerEachTime) {
           EXPECT_FALSE(w.GlimButton1->isEnabled());
           EXPECT_TRUE(w.GlimButton2->isEnabled());
         }
+      },
+      false);
+  main->button_clip->click();
+  EXPECT_EQ(shown, 1);
+}
+
+// A key frame only at the start, as a camera's long groups of pictures give.
+std::string FewKeyFrames() {
+  return vmtest::Generate("clip-few-keys.mp4",
+                          "-f lavfi -i testsrc=duration=8:size=160x120:rate=25 -f lavfi -i "
+                          "sine=frequency=440:duration=8:sample_rate=44100 -c:v libx264 -preset ultrafast "
+                          "-g 250 -keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p -c:a aac -shortest");
+}
+
+void Key(QWidget* w, int key) {
+  QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &event);
+}
+
+TEST_F(ClipWindowTest, PlaySectionStartsAtItsStartOnAFileWithFewKeyFrames) {
+  Add(FewKeyFrames());
+  Answer(
+      [](vm::TForm_clip& w) {
+        Type(w.Edit1, w.Button_start_OK, "0:0:4");
+        Type(w.Edit2, w.Button_end_OK, "0:0:5");
+        const QString before = w.Label8->text();
+        Click(w.GlimButton_play1);
+        // The first position told after the click is the section's start, not the file's.
+        ASSERT_TRUE(RunUntil([&] { return w.Label8->text() != before; }));
+        EXPECT_GE(Seconds(w.Label8->text()), 4 * kSecond) << w.Label8->text().toStdString();
+        ASSERT_TRUE(RunUntil([&] { return w.GlimButton_play->isEnabled(); }));
+        EXPECT_GE(Seconds(w.Label8->text()), 5 * kSecond);
+        EXPECT_LT(Seconds(w.Label8->text()), 7 * kSecond) << w.Label8->text().toStdString();
+      },
+      false);
+  main->button_clip->click();
+  EXPECT_EQ(shown, 1);
+}
+
+// A click on the bar jumps there; with the bar focused the keys move the play position and
+// Space plays and pauses.
+TEST_F(ClipWindowTest, ThePositionBarSeeksFromAClickAndFromKeys) {
+  Add(FewKeyFrames());
+  Answer(
+      [](vm::TForm_clip& w) {
+        QSlider* bar = w.bsSkinSlider2;
+        ASSERT_TRUE(bar->isEnabled());
+        const QPoint at = bar->mapToGlobal(QPoint(bar->width() * 3 / 4, bar->height() / 2));
+        Mouse(bar, QEvent::MouseButtonPress, at);
+        Mouse(bar, QEvent::MouseButtonRelease, at);
+        ASSERT_GT(bar->value(), vm::TForm_clip::kSliderMax / 2);
+        const std::int64_t clicked = w.Track().Duration() * bar->value() / vm::TForm_clip::kSliderMax;
+        const auto near = [&](std::int64_t want) {
+          const std::int64_t shown = Seconds(w.Label8->text());
+          return shown <= want && want - shown < 40000;  // the picture whose time span holds it
+        };
+        ASSERT_TRUE(RunUntil([&] { return near(clicked); })) << w.Label8->text().toStdString();
+        EXPECT_TRUE(w.GlimButton_play->isEnabled());  // still paused
+        const struct {
+          int key;
+          std::int64_t to;
+        } keys[] = {{Qt::Key_Left, 1}, {Qt::Key_Home, 0}, {Qt::Key_Right, 5 * kSecond}};
+        bar->setFocus();
+        for (const auto& k : keys) {
+          SCOPED_TRACE(k.key);
+          const std::int64_t from = Seconds(w.Label8->text());
+          const std::int64_t want = k.to == 1 ? from - 5 * kSecond : k.to;
+          Key(bar, k.key);
+          ASSERT_TRUE(RunUntil([&] { return Seconds(w.Label8->text()) == want - want % 40000; }))
+              << w.Label8->text().toStdString();
+        }
+        Key(bar, Qt::Key_Space);
+        ASSERT_TRUE(RunUntil([&] { return w.GlimButton_pause->isEnabled(); }));
+        Key(bar, Qt::Key_Space);
+        ASSERT_TRUE(RunUntil([&] { return w.GlimButton_play->isEnabled(); }));
       },
       false);
   main->button_clip->click();

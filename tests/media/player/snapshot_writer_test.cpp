@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "media/av_probe.h"
+#include "media/player/ff_player.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -39,6 +42,33 @@ TEST(SnapshotWriter, WritesEveryFormat) {
     EXPECT_GT(back.Pixel(4, 10) & 0xFF, 160u);
     EXPECT_GT((back.Pixel(32, 10) >> 16) & 0xFF, 160u);
   }
+}
+
+// A GIF takes its palette from the picture: a soft gradient of skin tones comes back close,
+// where the fixed 3-3-2 palette steps by 36 in red and green and 85 in blue.
+TEST(SnapshotWriter, AGifKeepsThePicturesOwnColours) {
+  vm::TFFPlayer player;  // the player's libraries, filters among them
+  ASSERT_TRUE(player.LoadAVLib(vmtest::LibAVDir())) << player.LastError();
+  vm::TBitmap bitmap(64, 8);
+  const auto colour = [](int x) {
+    return std::uint32_t((200 + x / 2) << 16 | (150 + x / 3) << 8 | (110 + x / 4));
+  };
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 64; ++x) bitmap.SetPixel(x, y, colour(x));
+  const std::string file = vmtest::ScratchDir("snapshot-gif") + "clip_1.GIF";
+  ASSERT_TRUE(vm::WriteSnapshot(bitmap, file));
+  vm::TAVProbe probe;
+  ASSERT_TRUE(probe.Open(file)) << probe.LastError();
+  ASSERT_GE(probe.SelectVideoStream(-1), 0);
+  ASSERT_TRUE(probe.DecodeNextFrame());
+  vm::TBitmap back;
+  ASSERT_TRUE(probe.GetBitmap(back));
+  int worst = 0;
+  for (int x = 0; x < 64; ++x)
+    for (int shift : {0, 8, 16})
+      worst = std::max(worst,
+                       std::abs(int((back.Pixel(x, 4) >> shift) & 0xFF) - int((colour(x) >> shift) & 0xFF)));
+  EXPECT_LE(worst, 8);
 }
 
 TEST(SnapshotWriter, AMissingFolderWritesNothing) {
