@@ -14,7 +14,7 @@ DEBIAN_PACKAGES = build-essential cmake ninja-build pkg-config clang-format \
   libgtest-dev libgmock-dev \
   libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev \
   libavdevice59 libavcodec-extra59 libsdl2-dev qt6-base-dev ffmpeg xvfb xauth locales \
-  desktop-file-utils libsodium-dev openssl
+  desktop-file-utils libsodium-dev openssl parallel
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

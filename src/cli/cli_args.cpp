@@ -63,7 +63,7 @@ bool ParseClipTime(const std::string& text, std::int64_t& microseconds) {
 }
 
 bool ReadOptions(const std::vector<std::string>& args, const std::map<std::string, TOptionReader>& readers,
-                 std::vector<std::string>& files, bool& quiet, std::string& error) {
+                 std::vector<std::string>& files, bool& quiet, std::string& error, bool* json) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
@@ -77,6 +77,10 @@ bool ReadOptions(const std::vector<std::string>& args, const std::map<std::strin
     }
     if (arg == "-q" || arg == "--quiet") {
       quiet = true;
+      continue;
+    }
+    if (json && arg == "--json") {
+      *json = true;
       continue;
     }
     std::optional<std::string> inlineValue;
@@ -189,7 +193,7 @@ bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& r, 
   };
   AddEffectReaders(readers, r.Effects);
 
-  if (!ReadOptions(args, readers, r.Files, r.Quiet, error)) return false;
+  if (!ReadOptions(args, readers, r.Files, r.Quiet, error, &r.Json)) return false;
   if (r.Files.empty()) {
     error = "no file to convert";
     return false;

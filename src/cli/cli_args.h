@@ -28,14 +28,16 @@ struct TConvertRequest {
   TEffectRequest Effects;
   int Jobs = 1;  // files converted at once (-j); at least 1, clamped to the cores later
   bool Quiet = false;
+  bool Json = false;  // JSON Lines on standard output for scripts
   std::vector<std::string> Files;
 };
 
-// The option loop of the commands: files, "--", -q/--quiet, "--option=value" or "--option value"
+// The option loop of the commands: files, "--", -q/--quiet, --json (where `json` is given),
+// "--option=value" or "--option value"
 // (-p and -o for --profile and --output), each value handed to its reader. False with a
 // message for an unknown option, a missing value or a value its reader refuses.
 bool ReadOptions(const std::vector<std::string>& args, const std::map<std::string, TOptionReader>& readers,
-                 std::vector<std::string>& files, bool& quiet, std::string& error);
+                 std::vector<std::string>& files, bool& quiet, std::string& error, bool* json = nullptr);
 
 // False with a message for an unknown option, a missing or malformed value, or no file.
 bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& request, std::string& error);

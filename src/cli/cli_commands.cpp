@@ -3,6 +3,8 @@
 #include "cli/effect_args.h"
 
 #include "cli/failure_line.h"
+#include "cli/info_json.h"
+#include "common/json_text.h"
 #include "common/program_dir.h"
 #include "core/catalogue/profile_catalogue.h"
 #include "engine/av_entry_points.h"
@@ -21,6 +23,30 @@ const char* CategoryCaption(int category) {
   return category >= 0 && category <= 4 ? kCaptions[category] : "";
 }
 
+// One profile for scripts: what it makes and its defaults.
+std::string ProfileJson(int index, const char* category, const TFormat& p) {
+  TJsonObject json;
+  json.Add("index", index).Add("category", category).Add("name", p.Name).Add("extension", p.Extension);
+  // null: the container's usual encoder
+  if (p.HasVideo() && !p.VideoEncoder.empty())
+    json.Add("video_codec", p.VideoEncoder);
+  else
+    json.AddNull("video_codec");
+  if (!p.AudioEncoder.empty())
+    json.Add("audio_codec", p.AudioEncoder);
+  else
+    json.AddNull("audio_codec");
+  if (p.HasVideo()) {
+    json.Add("width", p.Width).Add("height", p.Height).Add("video_bit_rate", p.Video_Bitrate);
+    if (p.Frame_Rate > 0)
+      json.Add("frame_rate", p.Frame_Rate);
+    else
+      json.AddNull("frame_rate");  // the source's
+  }
+  json.Add("sample_rate", p.Sample_Rate).Add("audio_bit_rate", p.Audio_Bitrate).Add("channels", p.Channels);
+  return json.Text();
+}
+
 }  // namespace
 
 void PrintUsage(std::FILE* out) {
@@ -28,9 +54,10 @@ void PrintUsage(std::FILE* out) {
       "Usage: vidmoor-cli COMMAND [ARGUMENTS]\n"
       "\n"
       "Commands:\n"
-      "  profiles               list the profiles: index, category, extension and name,\n"
+      "  profiles [--json]      list the profiles: index, category, extension and name,\n"
       "                         separated by tabs\n"
       "  info FILE              show what the probe finds in a media file\n"
+      "  info --json FILE...    the same for scripts: one JSON object per file and line\n"
       "  convert [OPTIONS] FILE...\n"
       "                         convert each file with a profile into the output folder\n"
       "  merge [OPTIONS] FILE FILE...\n"
@@ -67,6 +94,8 @@ void PrintUsage(std::FILE* out) {
       "  -j, --jobs N           convert N files at once (default 1); more than the computer's\n"
       "                         cores is reduced to the core count\n"
       "  -q, --quiet            no progress output\n"
+      "  --json                 JSON Lines on standard output for scripts: progress events, one\n"
+      "                         result per file (done, failed or skipped), then a summary\n"
       "\n"
       "A video profile is never applied to a file without video: such a file is reported and\n"
       "skipped. Outputs are named after the source with \"_(new)\" (or \"_(new_1)\", ...) before\n"
@@ -82,6 +111,7 @@ void PrintUsage(std::FILE* out) {
       "  --name NAME            names the output: NAME_(new) plus the profile's extension;\n"
       "                         default \"Merged Item 1\"\n"
       "  -q, --quiet            no progress output\n"
+      "  --json                 JSON Lines on standard output, as for convert\n"
       "Each file is first converted with the profile into a temporary file of the program's\n"
       "Merge folder, all alike (a file without sound gets silence, so the sound stays in step);\n"
       "the temporary files are then copied one after another into the output and removed.\n"
@@ -110,7 +140,15 @@ int CheckCommand(std::FILE* out, std::FILE* err) {
   return kExitOk;
 }
 
-int ProfilesCommand(std::FILE* out, std::FILE* err) {
+int ProfilesCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  bool json = false;
+  for (const std::string& arg : args) {
+    if (arg != "--json") {
+      std::fprintf(err, "vidmoor-cli: profiles takes no argument but --json\n");
+      return kExitUsage;
+    }
+    json = true;
+  }
   TProfileCatalogue catalogue;
   if (!catalogue.Load(ProgramDir())) {
     std::fprintf(err, "vidmoor-cli: %s\n", catalogue.LastError().c_str());
@@ -118,15 +156,33 @@ int ProfilesCommand(std::FILE* out, std::FILE* err) {
   }
   for (int i = 0; i < catalogue.Count(); ++i) {
     const TFormat& p = catalogue.FormatList()[static_cast<std::size_t>(i)];
-    std::fprintf(out, "%d\t%s\t%s\t%s\n", i, CategoryCaption(p.categoryid), p.Extension.c_str(),
-                 p.Name.c_str());
+    if (json)
+      std::fprintf(out, "%s\n", ProfileJson(i, CategoryCaption(p.categoryid), p).c_str());
+    else
+      std::fprintf(out, "%d\t%s\t%s\t%s\n", i, CategoryCaption(p.categoryid), p.Extension.c_str(),
+                   p.Name.c_str());
   }
   return kExitOk;
 }
 
 int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-  if (args.size() != 1) {
-    std::fprintf(err, "vidmoor-cli: info takes one file\n");
+  bool json = false;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--json") {
+      json = true;
+    } else if (args[i] == "--") {
+      files.insert(files.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      std::fprintf(err, "vidmoor-cli: unknown option '%s' of info\n", args[i].c_str());
+      return kExitUsage;
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.empty() || (!json && files.size() != 1)) {
+    std::fprintf(err, "vidmoor-cli: info takes one file (or, with --json, one or more)\n");
     return kExitUsage;
   }
   std::string error;
@@ -134,16 +190,27 @@ int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     std::fprintf(err, "vidmoor-cli: %s\n", error.c_str());
     return kExitFailed;
   }
-  TAVProbe probe;
-  if (!probe.Open(args[0])) {
-    PrintFailure(err, args[0], probe.LastError());
-    return kExitFailed;
+  int status = kExitOk;
+  for (const std::string& file : files) {
+    TAVProbe probe;
+    if (!probe.Open(file)) {
+      PrintFailure(err, file, probe.LastError());
+      if (json)
+        std::fprintf(out, "%s\n",
+                     TJsonObject().Add("input", file).Add("error", probe.LastError()).Text().c_str());
+      status = kExitFailed;
+      continue;
+    }
+    if (json) {
+      std::fprintf(out, "%s\n", InfoJson(file, probe).c_str());
+      continue;
+    }
+    std::string text = probe.GetInfoText();
+    probe.Close();
+    for (std::size_t at; (at = text.find('\r')) != std::string::npos;) text.erase(at, 1);
+    std::fprintf(out, "%s%s", text.c_str(), !text.empty() && text.back() == '\n' ? "" : "\n");
   }
-  std::string text = probe.GetInfoText();
-  probe.Close();
-  for (std::size_t at; (at = text.find('\r')) != std::string::npos;) text.erase(at, 1);
-  std::fprintf(out, "%s%s", text.c_str(), !text.empty() && text.back() == '\n' ? "" : "\n");
-  return kExitOk;
+  return status;
 }
 
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
@@ -161,7 +228,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     }
   }
   if (command == "check") return CheckCommand(out, err);
-  if (command == "profiles") return ProfilesCommand(out, err);
+  if (command == "profiles") return ProfilesCommand(rest, out, err);
   if (command == "info") return InfoCommand(rest, out, err);
   if (command == "convert") return ConvertCommand(rest, out, err);
   if (command == "merge") return MergeCommand(rest, out, err);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cli/cli_args.h"
@@ -15,6 +16,7 @@
 #include "cli/cli_setup.h"
 #include "cli/failure_line.h"
 #include "cli/file_entry.h"
+#include "cli/json_events.h"
 #include "cli/progress_display.h"
 #include "common/main_thread.h"
 #include "common/program_dir.h"
@@ -110,6 +112,7 @@ struct TFileJob {
   TTree entry;
   TCliEffects effects;
   std::string output;
+  bool reported = false;  // its end was told
 };
 
 int CoreCount() {
@@ -157,7 +160,10 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
   TJobLists lists;
   TNoMessages noMessages;
   TJobQueue queue(transcoder, builder, lists, noMessages);
-  TProgressDisplay display(err, request.Quiet              ? TProgressDisplay::pmQuiet
+  // With --json, progress goes to standard output as events instead of a bar.
+  std::optional<TJsonEvents> events;
+  if (request.Json) events.emplace(out);
+  TProgressDisplay display(err, request.Quiet || events    ? TProgressDisplay::pmQuiet
                                 : isatty(fileno(err)) != 0 ? TProgressDisplay::pmBar
                                                            : TProgressDisplay::pmLines);
   int jobs = request.Jobs;
@@ -184,6 +190,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     TTree& entry = job->entry;
     if (!DescribeFile(probe, path, static_cast<int>(i) + 1, entry, error)) {
       PrintFailure(err, path, error);
+      if (events) events->Failed(path, error);
       ++failed;
       continue;
     }
@@ -191,12 +198,15 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     if (!ProfileSuitsEntry(entry, profile)) {
       std::fprintf(err, "%s: the file has no video and '%s' is a video profile; skipped\n", path.c_str(),
                    profile.Name.c_str());
+      if (events)
+        events->Skipped(path, "the file has no video and '" + profile.Name + "' is a video profile");
       ++failed;
       continue;
     }
     ApplyProfileToEntry(entry, profile, profileIndex);
     if (!ApplyRequest(request, entry, error)) {
       PrintFailure(err, path, error);
+      if (events) events->Failed(path, error);
       ++failed;
       continue;
     }
@@ -205,6 +215,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     TOutputOptions output;
     if (task < 0 || !builder.BuildOutputOptions(entry, output) || !queue.QueueOutput(task, output, entry)) {
       PrintFailure(err, path, queue.LastError());
+      if (events) events->Failed(path, queue.LastError());
       ++failed;
       continue;
     }
@@ -220,6 +231,11 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
   const std::string allFiles = std::to_string(files.size()) + " files, " + std::to_string(jobs) + " at once";
   transcoder.OnProgress = [&](TFFBaseComponent*, TProgressInfo* info) {
     if (!info || info->TaskIndex < 0 || info->TaskIndex >= static_cast<int>(files.size())) return;
+    if (events) {
+      events->Progress(files[static_cast<std::size_t>(info->TaskIndex)]->path, info->CurrentDuration,
+                       info->TotalDuration, info->FPS);
+      return;
+    }
     if (jobs == 1) {
       if (info->TaskIndex != shownTask) {
         if (shownTask >= 0) display.End();
@@ -273,13 +289,18 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         ended = outcome.ended && outcome.tasks.empty();
       }
       for (const TTerminateInfo& info : tasks) {
-        const TFileJob& job = *files[static_cast<std::size_t>(info.TaskIndex)];
+        TFileJob& job = *files[static_cast<std::size_t>(info.TaskIndex)];
+        job.reported = true;
         bars.Ended(info.TaskIndex);
         if (jobs > 1) display.Update(bars.Overall(), 100);
         if (info.Finished && !info.Exception && !Interrupted()) {
           if (jobs == 1) display.End();
-          std::fprintf(out, "%s\n", job.output.c_str());
-          std::fflush(out);
+          if (events) {
+            events->Done(job.path, job.output);
+          } else {
+            std::fprintf(out, "%s\n", job.output.c_str());
+            std::fflush(out);
+          }
           continue;
         }
         display.End();
@@ -289,6 +310,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
           PrintFailure(err, job.path, info.ExceptionMsg);
         else
           std::fprintf(err, "%s: stopped; the unfinished output was removed\n", job.path.c_str());
+        if (events) events->Failed(job.path, info.Exception ? info.ExceptionMsg : "stopped");
       }
     }
     display.End();
@@ -298,6 +320,11 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
   // Interrupted while the files were being queued: their outputs were opened, not written.
   if (!started)
     for (const auto& job : files) DiscardOutput(job->output);
+  if (events) {
+    for (const auto& job : files)
+      if (!job->reported) events->Failed(job->path, "stopped");
+    events->Summary();
+  }
   if (Interrupted()) return kExitFailed;
   return failed == 0 ? kExitOk : kExitFailed;
 }

@@ -23,7 +23,7 @@ bool ParseMergeArgs(const std::vector<std::string>& args, TMergeRequest& r, std:
          return true;
        }},
   };
-  if (!ReadOptions(args, readers, r.Files, r.Quiet, error)) return false;
+  if (!ReadOptions(args, readers, r.Files, r.Quiet, error, &r.Json)) return false;
   if (r.Files.size() < 2) {
     error = r.Files.empty() ? "no files to merge" : "merging needs at least two files";
     return false;

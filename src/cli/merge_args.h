@@ -11,6 +11,7 @@ struct TMergeRequest {
   std::optional<std::string> OutputDir;
   std::string Name = "Merged Item 1";  // names the joined output
   bool Quiet = false;
+  bool Json = false;               // JSON Lines on standard output for scripts
   std::vector<std::string> Files;  // in joining order
 };
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cli/cli_commands.h"
@@ -13,6 +14,7 @@
 #include "cli/cli_setup.h"
 #include "cli/failure_line.h"
 #include "cli/file_entry.h"
+#include "cli/json_events.h"
 #include "cli/merge_args.h"
 #include "cli/progress_display.h"
 #include "common/main_thread.h"
@@ -50,9 +52,10 @@ struct TTemporaryFiles {
   }
 };
 
-// Runs the queued tasks one after another; false when one failed or the run was stopped.
+// Runs the queued tasks one after another; false, with the reason, when one failed or the
+// run was stopped.
 bool RunPass(TTranscoder& transcoder, TPassOutcome& outcome, TProgressDisplay& display,
-             const std::vector<std::string>& labels, int& current, std::FILE* err) {
+             const std::vector<std::string>& labels, int& current, std::FILE* err, std::string* reason) {
   {
     std::lock_guard lock(outcome.lock);
     outcome.ended = false;
@@ -74,16 +77,19 @@ bool RunPass(TTranscoder& transcoder, TPassOutcome& outcome, TProgressDisplay& d
   display.End();
   std::lock_guard lock(outcome.lock);
   bool ok = !Interrupted() && static_cast<int>(outcome.tasks.size()) == transcoder.TaskCount();
+  *reason = "stopped";
   for (TTerminateInfo& task : outcome.tasks) {
     if (!Interrupted()) check.Verify(task);
     if (task.Finished && !task.Exception) continue;
     ok = false;
     const std::size_t i = static_cast<std::size_t>(task.TaskIndex);
     const std::string& label = i < labels.size() ? labels[i] : std::string("merge");
-    if (task.Exception)
+    if (task.Exception) {
       PrintFailure(err, label, task.ExceptionMsg);
-    else
+      *reason = label + ": " + task.ExceptionMsg;
+    } else {
       std::fprintf(err, "%s: stopped\n", label.c_str());
+    }
   }
   return ok;
 }
@@ -110,6 +116,15 @@ int MergeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
     std::fprintf(err, "vidmoor-cli: %s\nTry 'vidmoor-cli --help'.\n", error.c_str());
     return kExitUsage;
   }
+  // With --json every input gets one result line: all joined, or all failed with the reason.
+  std::optional<TJsonEvents> events;
+  if (request.Json) events.emplace(out);
+  const auto failAll = [&events, &request](const std::string& reason) {
+    if (!events) return kExitFailed;
+    for (const std::string& file : request.Files) events->Failed(file, reason);
+    events->Summary();
+    return kExitFailed;
+  };
   TCliSetup setup;
   if (const int status = PrepareCli(request.Profile, err, setup); status != kExitOk) return status;
   const std::string& programDir = setup.ProgramDir;
@@ -132,7 +147,7 @@ int MergeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!DescribeFile(probe, request.Files[i], static_cast<int>(i) + 1, files[i], error)) {
       PrintFailure(err, request.Files[i], error);
-      return kExitFailed;
+      return failAll(request.Files[i] + ": " + error);
     }
     item.Duration += std::max<std::int64_t>(files[i].Duration, 0);
     item.HasVideo = item.HasVideo || files[i].HasVideo;
@@ -141,7 +156,7 @@ int MergeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   if (!ProfileSuitsEntry(item, profile)) {
     std::fprintf(err, "vidmoor-cli: none of the files has video and '%s' is a video profile\n",
                  profile.Name.c_str());
-    return kExitFailed;
+    return failAll("none of the files has video and '" + profile.Name + "' is a video profile");
   }
   ApplyProfileToEntry(item, profile, profileIndex);
 
@@ -151,7 +166,7 @@ int MergeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   if (ec || !DirectoryExists(outputDir) || access(outputDir.c_str(), W_OK | X_OK) != 0) {
     std::fprintf(err, "vidmoor-cli: cannot write to the output folder '%s'%s%s\n", outputDir.c_str(),
                  ec ? ": " : "", ec ? ec.message().c_str() : "");
-    return kExitFailed;
+    return failAll("cannot write to the output folder '" + outputDir + "'");
   }
 
   TJobSettings jobSettings{outputDir, programDir, settings.ClipAccurate, false, false};
@@ -161,13 +176,20 @@ int MergeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   const TTemporaryFiles temporary{lists};
   TNoMessages noMessages;
   TJobQueue queue(transcoder, builder, lists, noMessages);
-  TProgressDisplay display(err, request.Quiet              ? TProgressDisplay::pmQuiet
+  TProgressDisplay display(err, request.Quiet || events    ? TProgressDisplay::pmQuiet
                                 : isatty(fileno(err)) != 0 ? TProgressDisplay::pmBar
                                                            : TProgressDisplay::pmLines);
   std::vector<std::string> labels;
   int current = -1;
   TPassOutcome outcome;
+  bool joining = false;
   transcoder.OnProgress = [&](TFFBaseComponent*, TProgressInfo* info) {
+    if (events) {
+      const std::size_t i = static_cast<std::size_t>(info->TaskIndex);
+      events->Progress(joining || i >= labels.size() ? request.Name : labels[i], info->CurrentDuration,
+                       info->TotalDuration, info->FPS, joining ? "join" : "convert");
+      return;
+    }
     if (info->TaskIndex != current) {
       display.End();
       current = info->TaskIndex;
@@ -190,12 +212,13 @@ int MergeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   if (!firstPass.Queue(item, children) || transcoder.TaskCount() != static_cast<int>(files.size())) {
     // The queue leaves out a file it cannot open; a merge on the command line wants them all.
     const std::size_t failed = static_cast<std::size_t>(std::max(0, transcoder.TaskCount()));
-    PrintFailure(err, failed < request.Files.size() ? request.Files[failed] : request.Name,
-                 queue.LastError().empty() ? "cannot be converted" : queue.LastError());
-    return kExitFailed;
+    const std::string& label = failed < request.Files.size() ? request.Files[failed] : request.Name;
+    const std::string reason = queue.LastError().empty() ? "cannot be converted" : queue.LastError();
+    PrintFailure(err, label, reason);
+    return failAll(label + ": " + reason);
   }
   labels = request.Files;
-  if (!RunPass(transcoder, outcome, display, labels, current, err)) return kExitFailed;
+  if (!RunPass(transcoder, outcome, display, labels, current, err, &error)) return failAll(error);
 
   ClearWhenIdle(transcoder);
   TJoinPass join(transcoder, jobSettings);
@@ -207,19 +230,25 @@ int MergeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
       taskItems);
   if (!queued || transcoder.TaskCount() != 1) {
     std::fprintf(err, "vidmoor-cli: Merge Error! %s\n", join.LastError().c_str());
-    return kExitFailed;
+    return failAll("Merge Error! " + join.LastError());
   }
   TOutputOptions output;
   transcoder.GetOutputOptions(0, 0, output);
   labels = {output.FileName};
-  const bool joined = RunPass(transcoder, outcome, display, labels, current, err);
+  joining = true;
+  const bool joined = RunPass(transcoder, outcome, display, labels, current, err, &error);
   transcoder.ClearTasks();  // closes the output before it is kept or removed
   if (!joined) {
     fs::remove(output.FileName, ec);
-    return kExitFailed;
+    return failAll(error);
   }
-  std::fprintf(out, "%s\n", output.FileName.c_str());
-  std::fflush(out);
+  if (events) {
+    for (const std::string& file : request.Files) events->Done(file, output.FileName);
+    events->Summary();
+  } else {
+    std::fprintf(out, "%s\n", output.FileName.c_str());
+    std::fflush(out);
+  }
   return kExitOk;
 }
 

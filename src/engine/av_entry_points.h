@@ -15,7 +15,7 @@
   X(avcodec_send_packet) X(avcodec_receive_frame) X(avcodec_send_frame) X(avcodec_receive_packet) \
   X(avcodec_flush_buffers) X(avcodec_decode_subtitle2) X(avcodec_encode_subtitle) X(avsubtitle_free) \
   X(avcodec_string) X(avcodec_get_name) X(avcodec_descriptor_get) X(avcodec_descriptor_get_by_name) \
-  X(avcodec_get_class) X(avcodec_get_type) X(av_get_profile_name) \
+  X(avcodec_get_class) X(avcodec_get_type) X(av_get_profile_name) X(avcodec_profile_name) \
   X(av_get_bits_per_sample) X(av_get_exact_bits_per_sample) X(av_get_audio_frame_duration2) \
   X(av_packet_alloc) X(av_packet_free) X(av_packet_ref) X(av_packet_unref) X(av_packet_clone) \
   X(av_packet_move_ref) X(av_packet_rescale_ts) X(av_new_packet) X(av_grow_packet) X(av_shrink_packet) \
@@ -75,7 +75,8 @@
   X(av_channel_layout_default) X(av_channel_layout_uninit) X(av_channel_layout_copy) \
   X(av_channel_layout_describe) X(av_channel_layout_from_mask) X(av_channel_layout_compare) \
   X(av_channel_layout_check) X(av_get_media_type_string) X(av_get_picture_type_char) \
-  X(av_display_rotation_get)
+  X(av_display_rotation_get) X(av_color_primaries_name) X(av_color_transfer_name) X(av_color_space_name) \
+  X(av_color_range_name)
 
 #define VM_SWSCALE_ENTRIES(X) \
   X(swscale_version) X(sws_getContext) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext) \

@@ -30,7 +30,8 @@ constexpr char kLastClick[] = "LastClick";
 constexpr char kProFiles[] = "ProFiles";
 }  // namespace
 
-TSetupIni::TSetupIni(std::string programDir) : programDir_(IncludeTrailingSlash(programDir)) {}
+TSetupIni::TSetupIni(std::string programDir)
+    : programDir_(IncludeTrailingSlash(programDir)), userDirs_(UserDirs(programDir_)) {}
 
 TSetupIni::TSetupIni() : TSetupIni(ProgramDir()) {}
 

@@ -3,6 +3,8 @@
 // every access and each write lands at once, so there is nothing to flush or lose.
 #include <string>
 
+#include "common/user_dirs.h"
+
 namespace vm {
 
 // Told when a chosen folder or file cannot be kept: settings lines hold no line breaks.
@@ -19,7 +21,7 @@ class TSetupIni {
   TSetupIni();
 
   const std::string& ProgramFolder() const { return programDir_; }
-  std::string FileName() const { return programDir_ + "Setup.ini"; }
+  std::string FileName() const { return userDirs_.Settings + "Setup.ini"; }
 
   // [Setup]
   std::string OutputDir() const;
@@ -64,8 +66,8 @@ class TSetupIni {
   bool SetRecent(int place, int index) const;
 
   // The defaults that depend on the program folder.
-  std::string DefaultOutputDir() const { return programDir_ + "Output"; }
-  std::string DefaultSnapshotDir() const { return programDir_ + "Snapshot"; }
+  std::string DefaultOutputDir() const { return userDirs_.Output; }
+  std::string DefaultSnapshotDir() const { return userDirs_.Snapshot; }
   std::string DefaultSoundFile() const { return programDir_ + "Complete.wav"; }
 
  private:
@@ -75,6 +77,7 @@ class TSetupIni {
   bool WriteInteger(const char* section, const char* key, int value) const;
 
   std::string programDir_;
+  TUserDirs userDirs_;  // beside the program, or the XDG folders of an installed one
 };
 
 }  // namespace vm

@@ -10,6 +10,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_run.h"
+#include "cli/json_lines.h"
 #include "cli/merge_args.h"
 #include "common/main_thread.h"
 #include "core/merge/joined_media.h"
@@ -74,11 +75,19 @@ TEST_F(CliMergeTest, AnAudioFileAfterAVideoKeepsThePicture) {
   const vmtest::TMergeSample video = vmtest::MergeSamples()[0];
   const vmtest::TMergeSample tone = vmtest::AudioOnlySample();
   const std::set<std::string> before = MergeFolder();
-  const TCliRun run = Cli({"merge", "-q", "-p", "Phone - MP4 H.264 (480x320)", "-o", dir_, "--name", "Mix",
-                           video.Path, tone.Path});
+  const TCliRun run = Cli({"merge", "--json", "-p", "Phone - MP4 H.264 (480x320)", "-o", dir_, "--name",
+                           "Mix", video.Path, tone.Path});
   ASSERT_EQ(run.code, 0) << run.err;
   const std::string joined = dir_ + "Mix_(new).mp4";
-  EXPECT_EQ(run.out, joined + "\n");
+  // For scripts: each input joined into the one output, then the summary.
+  const auto lines = vmtest::JsonLines(run.out);
+  const auto done = vmtest::Events(lines, "done");
+  ASSERT_EQ(done.size(), 2u) << run.out;
+  EXPECT_EQ(vmtest::Text(done[0], "input"), video.Path);
+  EXPECT_EQ(vmtest::Text(done[1], "input"), tone.Path);
+  for (const auto& line : done) EXPECT_EQ(vmtest::Text(line, "output"), joined);
+  EXPECT_EQ(vmtest::Text(lines.back(), "event"), "summary");
+  EXPECT_FALSE(vmtest::Events(lines, "progress").empty());
   EXPECT_EQ(MergeFolder(), before);  // the black picture is gone with the temporary files
   EXPECT_EQ(vmtest::StreamKinds(joined), "video,audio");
   EXPECT_EQ(vmtest::DecodeErrors(joined), "");

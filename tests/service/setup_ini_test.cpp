@@ -1,11 +1,13 @@
 #include "service/setup_ini.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "common/ini_file.h"
+#include "support/scoped_environment.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -103,3 +105,22 @@ TEST(SetupIni, DefaultsOfAMovedProgramFolderAreDerivedAgain) {
 }
 
 }  // namespace
+
+TEST(SetupIni, AnInstalledProgramKeepsItsSettingsInTheUsersConfigFolder) {
+  const std::string scratch = vmtest::ScratchDir("setup-ini-installed");
+  const std::string program = scratch + "program/";
+  std::filesystem::create_directories(program);
+  ::chmod(program.c_str(), 0555);
+  vmtest::TScopedEnvironment env;
+  env.Set("HOME", scratch + "home");
+  env.Set("XDG_CONFIG_HOME", scratch + "config");
+  env.Set("XDG_VIDEOS_DIR", scratch + "videos");
+  const vm::TSetupIni setup(program);
+  EXPECT_EQ(setup.FileName(), scratch + "config/vidmoor/Setup.ini");
+  EXPECT_EQ(setup.OutputDir(), scratch + "videos/Vidmoor");
+  ASSERT_TRUE(setup.SetOutputDir(scratch + "elsewhere"));
+  EXPECT_EQ(vm::TIniFile(scratch + "config/vidmoor/Setup.ini").ReadString("Setup", "OutputDir", ""),
+            scratch + "elsewhere");
+  EXPECT_FALSE(std::filesystem::exists(program + "Setup.ini"));
+  ::chmod(program.c_str(), 0755);
+}

@@ -18,6 +18,7 @@
 #include "app/main/profile_settings_link.h"
 #include "app/player/preview_panel.h"
 #include "common/ini_file.h"
+#include "common/user_dirs.h"
 #include "editors/info/info_window.h"
 #include "platform/dialog_folders.h"
 #include "platform/power.h"
@@ -418,8 +419,8 @@ void TForm1::FormCreate() {
   connect(bsSkinButton1, &QPushButton::clicked, this, [this] { bsSkinButton1Click(); });
   for (QWidget* w : std::initializer_list<QWidget*>{GlimButton5, bsSkinButton1}) w->setEnabled(true);
   if (options_.keepsList) {
-    listKeeper_ =
-        std::make_unique<TListKeeper>(*Tree1, workspace_, catalogue_, options_.programDir + kListFileName);
+    listKeeper_ = std::make_unique<TListKeeper>(*Tree1, workspace_, catalogue_,
+                                                UserDirs(options_.programDir).Settings + kListFileName);
     listKeeper_->Restore();
   }
 }
@@ -500,7 +501,7 @@ void TForm1::HostProfiles() {
   // Edit "Profile Settings" and "Advanced" join once the profile settings window exists.
   profileControls_->SetSettingsTargets({});
   settingsLink_ = std::make_unique<TProfileSettingsLink>(workspace_, catalogue_, *Tree1, *profileControls_,
-                                                         options_.programDir + "User.ini");
+                                                         UserDirs(options_.programDir).Settings + "User.ini");
   Tree1->SetSettingsHost(profileControls_.get());
   profileControls_->ShowDefaultProfile();
   connect(Action("AddProfile1"), &QAction::triggered, this, [this] { profileControls_->AddProfile1Click(); });

@@ -3,6 +3,7 @@
 #include "common/ini_file.h"
 #include "common/program_dir.h"
 #include "common/text_format.h"
+#include "common/user_dirs.h"
 #include "core/catalogue/category_order.h"
 #include "core/catalogue/format_dat_reader.h"
 #include "core/catalogue/user_profiles.h"
@@ -11,7 +12,7 @@ namespace vm {
 
 bool TProfileCatalogue::Load(const std::string& programDir) {
   const std::string dir = IncludeTrailingSlash(programDir);
-  return Load(dir + "format.dat", dir + "User.ini");
+  return Load(dir + "format.dat", UserDirs(dir).Settings + "User.ini");
 }
 
 bool TProfileCatalogue::Load(const std::string& formatDatFile, const std::string& userIniFile) {

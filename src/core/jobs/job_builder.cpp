@@ -4,6 +4,7 @@
 
 #include "common/program_dir.h"
 #include "common/text_format.h"
+#include "common/user_dirs.h"
 #include "core/jobs/encoder_names.h"
 #include "core/jobs/output_name.h"
 #include "core/jobs/picture_fit.h"
@@ -102,7 +103,7 @@ TInputOptions TJobBuilder::BuildInputOptions(const TTree& entry) const {
 }
 
 std::string TJobBuilder::OutputFolder(const TTree& entry) const {
-  if (entry.IsMerged) return IncludeTrailingSlash(Settings.ProgramDir) + "Merge/";
+  if (entry.IsMerged) return UserDirs(Settings.ProgramDir).Merge;
   return IncludeTrailingSlash(Settings.OutputDir);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/user_dirs.h"
 #include "core/jobs/job_queue.h"
 #include "media/custom_av_probe.h"
 
@@ -39,9 +40,10 @@ std::vector<bool> PartsNeedingPicture(const std::vector<TMergePartFacts>& parts)
 
 class TMergeFirstPass {
  public:
-  // `programDir` with a trailing '/'; its "Merge/" folder is created when missing.
+  // `programDir` with a trailing '/'; its "Merge/" folder (or, for an installed program, the
+  // user's cache folder) is created when missing.
   TMergeFirstPass(TJobQueue& queue, TJobLists& lists, TCustomAVProbe& probe, std::string programDir)
-      : queue_(queue), lists_(lists), probe_(probe), mergeDir_(std::move(programDir) + "Merge/") {}
+      : queue_(queue), lists_(lists), probe_(probe), mergeDir_(UserDirs(programDir).Merge) {}
 
   // Queues one task per file of the merged item (an "Effect" child is not a file) and writes
   // the silence that files without audio need, and the black picture of files without video. `item`'s record
