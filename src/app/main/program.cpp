@@ -80,7 +80,7 @@ std::unique_ptr<TAppWindows> CreateAppWindows(TForm1::TOptions options) {
   windows->UpdateCheck = InstallUpdateCheck(*windows->Form_Preferences, *windows->Form_Update);
   windows->Form_Update->SetEndProgram([main] { main->close(); });
   main->SetAutoUpdateCheck([check = windows->UpdateCheck, prefs = windows->Form_Preferences] {
-    check->AutomaticCheck(prefs->UpdateEvery(), prefs->AutoUpdate(), UpdateToday());
+    if (check) check->AutomaticCheck(prefs->UpdateEvery(), prefs->AutoUpdate(), UpdateToday());
   });
   windows->EffectCommand = new TEffectCommand(*main, *windows->Form_effect);
   windows->ClipCommand = new TClipCommand(*main, *windows->Form_clip);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "common/user_dirs.h"
+
 #include "service/preferences_window.h"
 #include "service/update/update_message_box.h"
 #include "service/update/update_window.h"
@@ -13,6 +15,15 @@ std::shared_ptr<TUpdateCheck> InstallUpdateCheck(TForm_Preferences& preferences,
                                                  TUpdateAsk ask) {
   TForm_Preferences* prefs = &preferences;
   TForm_Update* window = &update;
+  // A system package is updated by the package manager, never from inside.
+  if (UserDirs(prefs->Setup().ProgramFolder()).Installed) {
+    TUpdateAsk tell =
+        ask ? std::move(ask) : [prefs](TUpdateMessageKind kind, const std::string& text, bool okCancel) {
+          return UpdateMessageBox(prefs, kind, text, okCancel);
+        };
+    prefs->SetUpdateCheck([tell] { tell(TUpdateMessageKind::Information, kUpdateByPackageManager, false); });
+    return nullptr;
+  }
   TUpdateCheckHost host;
   host.PreferencesShowing = [prefs] { return prefs->isVisible(); };
   host.SetBusy = [prefs](bool busy) {

@@ -24,6 +24,8 @@ class TUpdateSettings {
   std::string DescriptionAddress() const;
 
  private:
+  std::string SettingsFile() const;
+
   std::string programDir_;
 };
 

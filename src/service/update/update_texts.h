@@ -24,6 +24,9 @@ inline constexpr char kUpdateNotNewer[] =
 inline constexpr char kUpdateLinkRefused[] =
     "The update's web page is not an https address, so it was not opened.";
 
+inline constexpr char kUpdateByPackageManager[] =
+    "This copy of Vidmoor was installed by the system's package manager, which also updates it.";
+
 enum class TUpdateMessageKind { Information, Warning, Error };
 
 }  // namespace vm

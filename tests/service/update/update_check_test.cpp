@@ -1,6 +1,7 @@
 #include "service/update/update_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "service/update/update_settings.h"
 #include "service/update/update_texts.h"
 #include "service/update/update_window.h"
+#include "support/scoped_environment.h"
 #include "support/test_paths.h"
 #include "test_server.h"
 #include "update_test_support.h"
@@ -283,6 +285,33 @@ TEST_F(UpdateCheckTest, OnlyAnHttpsLinkIsOpened) {
     EXPECT_EQ(asked_[0].text, vm::kUpdateLinkRefused) << link;
   }
   EXPECT_TRUE(shell_->opened.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A system package is updated by the package manager: "Update Now" says so and asks no server.
+TEST(UpdateCheckInstalled, UpdateNowNamesThePackageManager) {
+  vmtest::UpdateTestApp();
+  const std::string scratch = vmtest::ScratchDir("update-installed");
+  const std::string program = scratch + "program/";
+  std::filesystem::create_directories(program);
+  ::chmod(program.c_str(), 0555);
+  vmtest::TScopedEnvironment env;
+  env.Set("XDG_CONFIG_HOME", scratch + "config");
+  vm::TForm_Preferences prefs{vm::TSetupIni(program)};
+  vm::TForm_Update update(program);
+  std::vector<std::string> told;
+  const auto check =
+      vm::InstallUpdateCheck(prefs, update, [&told](vm::TUpdateMessageKind, const std::string& text, bool) {
+        told.push_back(text);
+        return true;
+      });
+  EXPECT_EQ(check, nullptr);  // no automatic check either
+  prefs.findChild<QPushButton*>("Button_now")->click();
+  EXPECT_EQ(told, std::vector<std::string>{vm::kUpdateByPackageManager});
+  ::chmod(program.c_str(), 0755);
 }
 
 }  // namespace
