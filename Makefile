@@ -14,11 +14,11 @@ DEBIAN_PACKAGES = build-essential cmake ninja-build pkg-config clang-format \
   libgtest-dev libgmock-dev \
   libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev \
   libavdevice59 libavcodec-extra59 libsdl2-dev qt6-base-dev ffmpeg xvfb xauth locales \
-  desktop-file-utils libsodium-dev openssl parallel
+  desktop-file-utils libsodium-dev openssl parallel file dpkg-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run install test test-asan test-release clean
+.PHONY: deps configure build run install package test test-asan test-release clean
 
 deps:
 	@missing=$$(for p in $(DEBIAN_PACKAGES); do \
@@ -50,6 +50,10 @@ run: build
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# A Debian package of the program for a system install: $(BUILD)/vidmoor_<version>_amd64.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900

@@ -2,6 +2,8 @@
 //   vm_install --from BUILD_PROGRAM_DIR --to PREFIX --icon ICON [--version V]
 //              [--data-home DIR] [--key-store FILE]
 // The data folder and key store default to the user's ($XDG_DATA_HOME or ~/.local/share).
+//   vm_install --desktop-entry PROGRAM_DIR FILE
+// writes the desktop entry of a program folder (the system package's) to FILE.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +13,13 @@
 #include "uninstall/desktop_files.h"
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--desktop-entry") == 0) {
+    std::FILE* out = std::fopen(argv[3], "w");
+    const std::string text = vm::install::DesktopEntryText(argv[2]);
+    const bool written = out && std::fputs(text.c_str(), out) >= 0;
+    if (out && std::fclose(out) != 0) return 1;
+    return written ? 0 : 1;
+  }
   vm::install::TInstallOptions options;
   options.DataHome = vm::uninstall::XdgDataHome();
   options.HomeDir = vm::uninstall::HomeDir();
