@@ -60,7 +60,7 @@ const Icon kIcons[] = {
     {"ICONOPUS", "OPUS", Kind::Audio, kOpen},
 };
 
-// Category pictures: 0 Recent, 1 Common 3GP/3G2, 2 Phone, 3 Audio, 4 User Defined.
+// Category pictures: 0 Recent, 1 Common Video, 2 Phone, 3 Audio, 4 User Defined.
 const struct {
   const char* letter;
   QRgb colour;

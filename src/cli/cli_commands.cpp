@@ -6,6 +6,7 @@
 #include "cli/info_json.h"
 #include "common/json_text.h"
 #include "common/program_dir.h"
+#include "core/catalogue/category_order.h"
 #include "core/catalogue/profile_catalogue.h"
 #include "engine/av_entry_points.h"
 #include "engine/ffmpeg_loader.h"
@@ -16,11 +17,6 @@ namespace {
 
 std::string VersionText(unsigned v) {
   return std::to_string(v >> 16) + "." + std::to_string((v >> 8) & 0xff) + "." + std::to_string(v & 0xff);
-}
-
-const char* CategoryCaption(int category) {
-  static const char* const kCaptions[] = {"Recent", "Common 3GP/3G2", "Phone", "Audio", "User Defined"};
-  return category >= 0 && category <= 4 ? kCaptions[category] : "";
 }
 
 // One profile for scripts: what it makes and its defaults.

@@ -20,7 +20,7 @@ namespace vm {
 namespace {
 
 const char* const kAfterDoneItems[] = {
-    "No Action",        "Exit",     "Open Destination Folder", "Exit and Open Destinaltion Folder",
+    "No Action",        "Exit",     "Open Destination Folder", "Exit and Open Destination Folder",
     "Restart Computer", "Shut Down"};
 const char* const kPriorityItems[] = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest"};
 const char* const kSnapshotFormats[] = {"JPEG (High Quality)",
@@ -114,7 +114,7 @@ void TForm_Preferences::BuildControls() {
 
   auto* sound = new QGroupBox("Sound", this);
   auto* soundGrid = new QGridLayout(sound);
-  Sound_complete = new QCheckBox("Play sound then the conversion finished.", sound);
+  Sound_complete = new QCheckBox("Play sound when the conversion finished.", sound);
   Sound_complete->setObjectName("Sound_complete");
   soundGrid->addWidget(Sound_complete, 0, 0, 1, 2);
   Edit3 = ReadOnlyEdit("Edit3", sound);

@@ -105,7 +105,7 @@ TEST_F(CliTest, ProfilesListsTheCatalogueOnePerLine) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(static_cast<int>(lines.size()), catalogue.Count());
   const vm::TFormat& first = catalogue.FormatList()[0];
-  EXPECT_EQ(lines[0], "0\tCommon 3GP/3G2\t" + first.Extension + "\t" + first.Name);
+  EXPECT_EQ(lines[0], "0\tCommon Video\t" + first.Extension + "\t" + first.Name);
   const vm::TFormat& last = catalogue.FormatList().back();
   EXPECT_NE(lines.back().find("\t" + last.Extension + "\t" + last.Name), std::string::npos) << lines.back();
 }

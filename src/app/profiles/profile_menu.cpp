@@ -5,12 +5,10 @@
 #include <QStyleOptionMenuItem>
 #include <QTimer>
 
+#include "core/catalogue/category_order.h"
 #include "core/catalogue/item_texts.h"
 
 namespace vm {
-
-const char* const kMenuGroupCaptions[kMenuGroupCount] = {"Recent", "Common 3GP/3G2", "Phone", "Audio",
-                                                         "User Defined"};
 
 namespace {
 
@@ -212,7 +210,7 @@ void TProfileMenu::Build() {
   for (QMenu* g : groups_) delete g;
   groups_.clear();
   for (int c = 0; c < kMenuGroupCount; ++c) {
-    QMenu* group = menu_->addMenu(kMenuGroupCaptions[c]);
+    QMenu* group = menu_->addMenu(CategoryCaption(c));
     const QString name = "R" + QString::number(c);
     group->setObjectName(name);
     group->menuAction()->setObjectName(name);

@@ -1,5 +1,5 @@
 #pragma once
-// PROMenu: the owner-drawn profile menu. Five groups ("Recent", "Common 3GP/3G2", "Phone",
+// PROMenu: the owner-drawn profile menu. Five groups ("Recent", "Common Video", "Phone",
 // "Audio", "User Defined"), each profile drawn with its picture, name and description; the
 // group and the item chosen last are marked, and the last-used group opens by itself when
 // the menu pops up from the profile bar.
@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue/category_order.h"
 #include "core/catalogue/profile_catalogue.h"
 #include "service/setup_ini.h"
 
 namespace vm {
 
-inline constexpr int kMenuGroupCount = 5;
-extern const char* const kMenuGroupCaptions[kMenuGroupCount];
+inline constexpr int kMenuGroupCount = kCategoryCount;
 
 // Colours and font of the menu.
 inline const QColor kMenuNormalBack(248, 248, 248);

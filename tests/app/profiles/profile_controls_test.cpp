@@ -96,7 +96,7 @@ TEST_F(ProfileControls, MenuHasFiveGroupsRecentAndCategoryItems) {
   EXPECT_EQ(workspace.CurrentCategory, 1);
   const QList<QAction*> groups = menu.actions();
   ASSERT_EQ(groups.size(), 5);
-  const char* captions[] = {"Recent", "Common 3GP/3G2", "Phone", "Audio", "User Defined"};
+  const char* captions[] = {"Recent", "Common Video", "Phone", "Audio", "User Defined"};
   for (int c = 0; c < 5; ++c) {
     EXPECT_EQ(groups[c]->text(), captions[c]);
     EXPECT_EQ(groups[c]->objectName(), "R" + QString::number(c));
