@@ -109,7 +109,9 @@ TEST_F(CliJsonTest, ProfilesCarryTheCatalogue) {
     EXPECT_EQ(Text(json, "name"), p.Name);
     EXPECT_EQ(Text(json, "extension"), p.Extension);
     EXPECT_EQ(json.contains("width"), p.HasVideo()) << p.Name;
-    if (p.HasVideo()) EXPECT_EQ(json.value("width").toInt(), p.Width) << p.Name;
+    if (p.HasVideo()) {
+      EXPECT_EQ(json.value("width").toInt(), p.Width) << p.Name;
+    }
     EXPECT_EQ(json.value("channels").toInt(), p.Channels) << p.Name;
   }
 }
