@@ -22,6 +22,7 @@
 #include "workspace/catalogue/profile_catalogue.h"
 #include "workspace/jobs/job_queue.h"
 #include "workspace/jobs/output_check.h"
+#include "workspace/jobs/part_file.h"
 #include "workspace/run/run_progress.h"
 
 namespace vm::cli {
@@ -116,10 +117,9 @@ int CoreCount() {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-// An output that did not reach its end must not stay behind looking like a finished file.
+// An output that did not reach its end must not stay behind: its temporary file goes.
 void DiscardOutput(const std::string& fileName) {
-  std::error_code ec;
-  fs::remove(fileName, ec);
+  RemovePartFile(PartFileName(fileName));
 }
 
 }  // namespace
@@ -237,7 +237,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
   check.Prepare(transcoder);
   transcoder.OnTerminate = [&outcome, &check](TFFBaseComponent*, const TTerminateInfo& info) {
     TTerminateInfo checked = info;
-    check.Verify(checked);
+    check.Settle(checked);
     std::lock_guard lock(outcome.lock);
     if (checked.TaskIndex >= 0)
       outcome.tasks.push_back(checked);
@@ -276,7 +276,8 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         const TFileJob& job = *files[static_cast<std::size_t>(info.TaskIndex)];
         bars.Ended(info.TaskIndex);
         if (jobs > 1) display.Update(bars.Overall(), 100);
-        if (info.Finished && !info.Exception && !Interrupted()) {
+        // A task that ended and passed its check has its final name, stopped or not.
+        if (info.Finished && !info.Exception) {
           if (jobs == 1) display.End();
           std::fprintf(out, "%s\n", job.output.c_str());
           std::fflush(out);
@@ -293,11 +294,10 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     }
     display.End();
   }
-  const bool started = transcoder.Working();
   transcoder.ClearTasks();
-  // Interrupted while the files were being queued: their outputs were opened, not written.
-  if (!started)
-    for (const auto& job : files) DiscardOutput(job->output);
+  // Tasks that never started (interrupted while queueing, or before their turn) leave their
+  // temporary files; a finished output has its final name already.
+  for (const auto& job : files) DiscardOutput(job->output);
   if (Interrupted()) return kExitFailed;
   return failed == 0 ? kExitOk : kExitFailed;
 }

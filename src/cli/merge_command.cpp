@@ -20,6 +20,7 @@
 #include "workspace/catalogue/apply_profile.h"
 #include "workspace/catalogue/profile_catalogue.h"
 #include "workspace/jobs/output_check.h"
+#include "workspace/jobs/part_file.h"
 #include "workspace/merge/first_pass.h"
 #include "workspace/merge/join_pass.h"
 
@@ -44,8 +45,11 @@ struct TTemporaryFiles {
   const TJobLists& lists;
   ~TTemporaryFiles() {
     std::error_code ec;
-    for (const std::string& file : lists.MergeTemp)
-      if (file != " ") fs::remove(file, ec);
+    for (const std::string& file : lists.MergeTemp) {
+      if (file == " ") continue;
+      fs::remove(file, ec);
+      RemovePartFile(PartFileName(file));
+    }
     for (const std::string& file : lists.MergeFillers) fs::remove(file, ec);
   }
 };
@@ -75,7 +79,7 @@ bool RunPass(TTranscoder& transcoder, TPassOutcome& outcome, TProgressDisplay& d
   std::lock_guard lock(outcome.lock);
   bool ok = !Interrupted() && static_cast<int>(outcome.tasks.size()) == transcoder.TaskCount();
   for (TTerminateInfo& task : outcome.tasks) {
-    if (!Interrupted()) check.Verify(task);
+    check.Settle(task);
     if (task.Finished && !task.Exception) continue;
     ok = false;
     const std::size_t i = static_cast<std::size_t>(task.TaskIndex);
@@ -211,14 +215,14 @@ int MergeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   }
   TOutputOptions output;
   transcoder.GetOutputOptions(0, 0, output);
-  labels = {output.FileName};
+  labels = {ShownFileName(output.FileName)};
   const bool joined = RunPass(transcoder, outcome, display, labels, current, err);
   transcoder.ClearTasks();  // closes the output before it is kept or removed
   if (!joined) {
-    fs::remove(output.FileName, ec);
+    RemovePartFile(output.FileName);
     return kExitFailed;
   }
-  std::fprintf(out, "%s\n", output.FileName.c_str());
+  std::fprintf(out, "%s\n", ShownFileName(output.FileName).c_str());
   std::fflush(out);
   return kExitOk;
 }

@@ -1,8 +1,18 @@
 #include "workspace/app/list_keeper.h"
 
 #include "common/program_dir.h"
+#include "workspace/jobs/part_file.h"
 
 namespace vm {
+namespace {
+
+// The list's file lies in the program folder, beside the folder of merge files.
+std::string MergeFolderBeside(const std::string& listFile) {
+  const std::size_t slash = listFile.rfind('/');
+  return (slash == std::string::npos ? std::string() : listFile.substr(0, slash + 1)) + "Merge/";
+}
+
+}  // namespace
 
 TListKeeper::TListKeeper(TConversionList& list, TWorkspaceState& workspace,
                          const TProfileCatalogue& catalogue, std::string fileName, QObject* parent)
@@ -45,6 +55,8 @@ void TListKeeper::Restore() {
       pending_ += " The damaged file was kept as \"" + store_.KeptAside() + "\".";
   }
   if (result != TListLoad::Loaded) return;
+  // A run that was killed left its temporary files; the list names them, and only them.
+  for (TListNode* node : tree.AllNodes()) RemoveNotedFiles(node->Data, MergeFolderBeside(store_.FileName()));
   const int nextId = ReviveList(tree, catalogue_, [](const std::string& path) { return FileExists(path); });
   workspace_.NextEntryID = std::max(workspace_.NextEntryID, nextId);
   list_.ReplaceTree(std::move(tree));

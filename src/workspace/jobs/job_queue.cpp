@@ -4,6 +4,7 @@
 
 #include "engine/options/codec_compat.h"
 #include "workspace/jobs/frame_size_rules.h"
+#include "workspace/jobs/part_file.h"
 
 namespace vm {
 
@@ -49,9 +50,14 @@ bool TJobQueue::QueueOutput(int task, const TOutputOptions& output, const TTree&
       transcoder_.RemoveTask(task);
       return false;
     }
-    if (!transcoder_.SetOutputFile(task, output.FileName, &output)) {
+    // Written under its temporary name; the engine creates it here, which keeps the final
+    // name from tasks queued after this one.
+    TOutputOptions writing = output;
+    writing.FileName = PartFileName(output.FileName);
+    if (!transcoder_.SetOutputFile(task, writing.FileName, &writing)) {
       lastError_ = transcoder_.LastError();
       transcoder_.RemoveTask(task);
+      RemovePartFile(writing.FileName);
       return false;
     }
   } catch (const std::exception& e) {

@@ -45,7 +45,8 @@ class TJobQueue {
   // New task: AddTask and its index (-1 on failure). Otherwise AddInputFile to `task`,
   // whose index is returned whatever that call gives.
   int QueueInput(int task, const TInputOptions& input, bool newTask);
-  // SetOutputFile; on success the bookkeeping, on failure the task is removed. An output
+  // SetOutputFile under the output's temporary name (PartFileName); on success the
+  // bookkeeping (with the final name), on failure the task is removed. An output
   // whose encoder is missing or refuses its frame size fails before it is attached, with
   // MissingEncoderText or FrameSizeProblemText.
   bool QueueOutput(int task, const TOutputOptions& output, const TTree& entry);
