@@ -64,6 +64,13 @@ std::string Tone() {
                           "-f lavfi -i sine=frequency=440:duration=1:sample_rate=8000 -c:a pcm_s16le");
 }
 
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  return names;
+}
+
 // Runs the event loop until `done` holds (checked as events arrive), then returns.
 void RunUntil(const std::function<bool()>& done) {
   QEventLoop loop;
@@ -248,12 +255,9 @@ TEST_F(ConversionRunTest, StoppingFromTheProgressWindowLeavesEntriesReady) {
   EXPECT_NE(Entry(0).State, "Done");
   EXPECT_EQ(Entry(0).State, "Ready");
   EXPECT_FALSE(power->inhibited);
-  // The partly written output is still a file the probe reads.
-  vm::TOutputOptions output;
-  main->Transcoder.GetOutputOptions(0, 0, output);
-  ASSERT_TRUE(fs::exists(output.FileName)) << output.FileName;
-  vm::TAVProbe probe;
-  EXPECT_TRUE(probe.Open(output.FileName)) << output.FileName;
+  // The partly written output is gone: nothing under its final name, no temporary file.
+  EXPECT_TRUE(FilesIn(main->video_name1->text().toStdString()).empty());
+  EXPECT_TRUE(Entry(0).PartFiles.empty());
 }
 
 TEST_F(ConversionRunTest, ExitAndOpenFolderAfterDone) {
@@ -679,6 +683,8 @@ TEST_F(ConversionRunTest, TwoEntriesAtOncePauseAndStopTogether) {
   EXPECT_TRUE(bothPaused);
   EXPECT_TRUE(resumed);
   for (int row : {0, 1, 2}) EXPECT_EQ(Entry(row).State, "Ready") << row;
+  // Neither the stopped outputs nor the one that never started leave a file.
+  EXPECT_EQ(FilesIn(main->video_name1->text().toStdString()), std::vector<std::string>{});
   EXPECT_TRUE(failures.empty());
   EXPECT_EQ(main->ConversionState(), 0);
   EXPECT_FALSE(Progress().isVisible());
