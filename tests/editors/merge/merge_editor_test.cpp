@@ -186,10 +186,10 @@ TEST(MergeWindow, ButtonsFollowTheSelectionAndRenamingWorksInPlace) {
   for (int i = 0; i < 3; ++i) form.Lists().AddAvailable("/v/" + std::to_string(i) + ".avi", i);
   form.show();
   EXPECT_EQ(form.ListBox1->count(), 3);
-  EXPECT_FALSE(form.button_merge->isEnabled());
+  EXPECT_TRUE(form.button_merge->isEnabled());  // two or more files, chosen or not
   EXPECT_FALSE(form.button_split->isEnabled());
   form.ListBox1->item(0)->setSelected(true);
-  EXPECT_FALSE(form.button_merge->isEnabled());
+  EXPECT_TRUE(form.button_merge->isEnabled());
   form.ListBox1->item(1)->setSelected(true);
   EXPECT_TRUE(form.button_merge->isEnabled());
   form.button_merge->click();
@@ -234,6 +234,13 @@ TEST(MergeWindow, ButtonsFollowTheSelectionAndRenamingWorksInPlace) {
   EXPECT_EQ(form.ListBox2->item(0)->text(), "Trip");
   EXPECT_EQ(form.Lists().ListBox2, Lines{"Trip"});
   EXPECT_TRUE(form.isVisible());  // Enter did not press OK
+  // The renamed item stays chosen: Split and F2 work on it at once.
+  EXPECT_TRUE(form.ListBox2->item(0)->isSelected());
+  EXPECT_TRUE(form.button_split->isEnabled());
+  Press(form.ListBox2, Qt::Key_F2);
+  ASSERT_TRUE(form.Edit1->isVisible());
+  form.Edit1Exit();
+  EXPECT_EQ(form.Lists().ListBox2, Lines{"Trip"});
 
   form.ListBox2ListBoxDblClick();
   ASSERT_TRUE(form.Edit1->isVisible());
@@ -248,6 +255,20 @@ TEST(MergeWindow, ButtonsFollowTheSelectionAndRenamingWorksInPlace) {
   EXPECT_EQ(form.ListBox1->count(), 3);
   EXPECT_FALSE(form.button_split->isEnabled());
   EXPECT_EQ(nextId, 21);
+}
+
+TEST(MergeWindow, MergeWithoutAChoiceTakesAllTheFiles) {
+  vmtest::WidgetApp();
+  Groups g;
+  int nextId = 20;
+  vm::TForm_Merge form(g.paths, g.ids, nextId);
+  for (int i = 0; i < 2; ++i) form.Lists().AddAvailable("/v/" + std::to_string(i) + ".avi", i);
+  form.show();
+  ASSERT_TRUE(form.button_merge->isEnabled());
+  form.button_merge->click();
+  EXPECT_EQ(form.Lists().ListBox3, (Lines{"/v/0.avi", "/v/1.avi"}));
+  EXPECT_EQ(form.ListBox1->count(), 0);
+  EXPECT_FALSE(form.button_merge->isEnabled());
 }
 
 }  // namespace
