@@ -13,6 +13,7 @@
 #include "support/test_paths.h"
 #include "workspace/catalogue/apply_profile.h"
 #include "workspace/jobs/job_queue.h"
+#include "workspace/jobs/part_file.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ std::string ExpectedCodec(const std::string& named, bool video, const vm::TOutpu
     return encoder ? lav::avcodec_get_name(encoder->id) : "unknown encoder " + named;
   }
   const AVOutputFormat* format = lav::av_guess_format(r.FileFormat.empty() ? nullptr : r.FileFormat.c_str(),
-                                                      r.FileName.c_str(), nullptr);
+                                                      vm::ShownFileName(r.FileName).c_str(), nullptr);
   if (!format) return "no container";
   const AVCodecID id = video ? format->video_codec : format->audio_codec;
   return id == AV_CODEC_ID_NONE ? "" : lav::avcodec_get_name(id);
