@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/options/codec_compat.h"
+#include "workspace/catalogue/entry_edits.h"
 #include "workspace/jobs/frame_size_rules.h"
 #include "workspace/jobs/part_file.h"
 
@@ -69,6 +70,11 @@ bool TJobQueue::QueueOutput(int task, const TOutputOptions& output, const TTree&
   return true;
 }
 
+bool TJobQueue::Refuse(const std::string& text) {
+  lastError_ = warning_ = text;
+  return Fail();
+}
+
 bool TJobQueue::Fail() {
   messages_.Warning(warning_.empty() ? QueueErrorText() : warning_);
   warning_.clear();
@@ -116,8 +122,16 @@ bool TJobQueue::QueueMergedItem(TTree& item, const std::vector<const TTree*>& ch
     item.SourceHeight = child->SourceHeight;
     item.SourcePixelAspect = child->SourcePixelAspect;
     if (task < 0) continue;
+    // The merged item's settings with the file's own clip and crop, and its effects when it
+    // has some: the frame hook then finds the file by the output's tag.
+    TTree part = item;
+    CopyClipAndCrop(*child, part);
+    if (child->EffectOn) {
+      CopyEffects(*child, part);
+      part.ID = child->ID;
+    }
     TOutputOptions output;
-    if (!builder_.BuildOutputOptions(item, output) || !QueueOutput(task, output, item)) return Fail();
+    if (!builder_.BuildOutputOptions(part, output) || !QueueOutput(task, output, item)) return Fail();
   }
   lists_.MergeTemp.push_back(" ");
   return true;

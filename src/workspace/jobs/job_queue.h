@@ -57,11 +57,14 @@ class TJobQueue {
   // before stay).
   bool QueueEntry(TTree& entry);
   // A merged item: one task per file (an "Effect" child is not a file), each fitted from
-  // that file's picture size. A file whose task cannot be created is left out silently.
-  // `fillers`, when given, holds per child a second input that brings the stream the file
-  // lacks (silence, or a black picture); empty for none.
+  // that file's picture size and with the file's own clip, crop and effects. A file whose task cannot be
+  // created is left out silently. `fillers`, when given, holds per child a second input that brings the
+  // stream the file lacks (silence, or a black picture); empty for none.
   bool QueueMergedItem(TTree& item, const std::vector<const TTree*>& children,
                        const std::vector<std::string>& fillers = {});
+
+  // Stops the queueing with `text` as its warning (and LastError); false.
+  bool Refuse(const std::string& text);
 
   // The engine's message of the last failed call.
   const std::string& LastError() const { return lastError_; }
