@@ -128,6 +128,37 @@ TEST(MergeRebuild, MergedFilesLeaveTheOthersStayAndItemsComeLast) {
   EXPECT_EQ(item->Children()[0]->Kind(), vm::TNodeKind::MergedFile);
 }
 
+TEST(MergeRebuild, MergedFilesKeepTheirOwnEdits) {
+  vm::TEntryTree tree;
+  vm::TTree cut = FileEntry("/v/1.avi", 1);
+  cut.ClipOn = true;
+  cut.ClipStart = 500000;
+  cut.ClipEnd = 1500000;
+  cut.CropOn = true;
+  cut.EdgeRight = 160;
+  cut.EdgeBottom = 120;
+  cut.EffectOn = true;
+  cut.Brightness = 40;
+  tree.AddEntry(cut);
+  tree.AddEntry(FileEntry("/v/2.avi", 2));
+  Groups g;
+  vm::TMergeLists lists(g.paths, g.ids);
+  for (int id : {1, 2}) lists.AddAvailable("/v/" + std::to_string(id) + ".avi", id);
+  int nextId = 10;
+  lists.Merge({0, 1}, nextId);
+  vm::TMergeRebuild(tree, nextId, Describe).Apply(lists, {});
+  ASSERT_EQ(tree.TopLevelCount(), 1);
+  const vm::TListNode* item = tree.TopLevel()[0].get();
+  ASSERT_EQ(item->Children().size(), 2u);
+  const vm::TTree& first = item->Children()[0]->Data;
+  EXPECT_TRUE(first.ClipOn && first.CropOn && first.EffectOn);
+  EXPECT_EQ(first.ClipStart, 500000);
+  EXPECT_EQ(first.EdgeRight, 160);
+  EXPECT_EQ(first.Brightness, 40);
+  EXPECT_FALSE(item->Children()[1]->Data.CropOn);
+  EXPECT_EQ(item->Data.Duration, 1000000 + 2000000);  // the clipped file adds its section
+}
+
 TEST(MergeRebuild, VideoFollowsTheFilesAndSplitFilesKeepTheirIds) {
   vm::TEntryTree tree;
   Groups g;
