@@ -183,6 +183,7 @@ void TConversionRun::GlimButton_RUNClick() {
   form_.MainProbe->Close();
   if (!form_.MainProbe->Open(form_.ProgramFolder() + "data/oldfilm.dat")) {
     Warning(kRequiredFilesMessage);
+    RemoveTemporaryFiles();  // the queued outputs were created empty
     form_.Tree1->Tree1AfterPaint();
     return;
   }
