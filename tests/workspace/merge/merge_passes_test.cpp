@@ -26,7 +26,9 @@ using vm::TTree;
 // What a run does with each checked output: it takes its final name.
 void KeepOutputs(const std::vector<std::string>& names) {
   for (const std::string& name : names)
-    if (name != " ") EXPECT_EQ(vm::KeepPartFile(vm::PartFileName(name)), "") << name;
+    if (name != " ") {
+      EXPECT_EQ(vm::KeepPartFile(vm::PartFileName(name)), "") << name;
+    }
 }
 
 // The first frame at or after `seconds` as 160x120 grey levels.
