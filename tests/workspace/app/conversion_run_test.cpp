@@ -15,7 +15,10 @@
 
 #include "app_test_support.h"
 #include "common/ini_file.h"
+#include "common/program_dir.h"
 #include "editors/effect/picture_ops.h"
+#include "engine/av_headers.h"
+#include "engine/file_names.h"
 #include "media/av_probe.h"
 #include "platform/fake_shell.h"
 #include "platform/power.h"
@@ -26,6 +29,7 @@
 #include "workspace/app/conversion_run.h"
 #include "workspace/app/program.h"
 #include "workspace/app/qt_main_thread.h"
+#include "workspace/jobs/part_file.h"
 #include "workspace/run/run_texts.h"
 
 namespace {
@@ -158,7 +162,8 @@ TEST_F(ConversionRunTest, OnlyCheckedReadyEntriesConvertAndEndDone) {
   ASSERT_EQ(main->Transcoder.TaskCount(), 1);
   vm::TOutputOptions output;
   main->Transcoder.GetOutputOptions(0, 0, output);
-  EXPECT_EQ(caption, vm::ShortenCaption("Current Clip [1/1]: " + output.FileName));
+  // The caption names the output as it will be called, not its temporary name.
+  EXPECT_EQ(caption, vm::ShortenCaption("Current Clip [1/1]: " + vm::ShownFileName(output.FileName)));
   EXPECT_EQ(output.FileName.rfind(dir + "Output/", 0), 0u) << output.FileName;
   EXPECT_EQ(Entry(0).State, "Done");
   EXPECT_EQ(Entry(2).State, "---");
@@ -173,8 +178,9 @@ TEST_F(ConversionRunTest, OnlyCheckedReadyEntriesConvertAndEndDone) {
   EXPECT_EQ(sound->played, std::vector<std::string>{dir + "no such sound.wav"});  // once per finished task
   EXPECT_TRUE(sink.warnings.empty());
   vm::TAVProbe probe;
-  ASSERT_TRUE(probe.Open(output.FileName)) << output.FileName;
+  ASSERT_TRUE(probe.Open(vm::ShownFileName(output.FileName))) << output.FileName;
   probe.Close();
+  EXPECT_FALSE(fs::exists(output.FileName));  // renamed, not copied
 }
 
 TEST_F(ConversionRunTest, ProgressMovesBothBarsAndTheTray) {
@@ -442,15 +448,15 @@ TEST_F(ConversionRunTest, ChosenOutputFolderIsStoredAndTheNextConversionLandsThe
   EXPECT_EQ(vm::TSetupIni(dir).OutputDir(), chosen);
 }
 
-// A task that fails after writing part of its output leaves no file behind; a stopped
-// run's output stays (the stop test reads it back).
+// A task that fails after writing part of its output, one stopped half-way and one never
+// started leave no file behind; a full disk is named in the message.
 TEST_F(ConversionRunTest, FailedTaskLeavesNoOutput) {
-  main->Tree1->AddFiles(
-      {QString::fromStdString(Clip("run-a.avi")), QString::fromStdString(Clip("run-b.avi"))});
+  main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi")), QString::fromStdString(Clip("run-b.avi")),
+                         QString::fromStdString(Clip("run-c.avi"))});
   std::vector<std::string> outputs;
   run->ShowProgress = [&](vm::TForm_Convert&) {
     main->SetConversionState(1);  // as starting would; the engine's reports come from here
-    for (int task : {0, 1}) {
+    for (int task : {0, 1, 2}) {
       vm::TOutputOptions output;
       main->Transcoder.GetOutputOptions(task, 0, output);
       std::ofstream(output.FileName, std::ios::binary) << std::string(4096, 'x');  // partly written
@@ -459,21 +465,24 @@ TEST_F(ConversionRunTest, FailedTaskLeavesNoOutput) {
     vm::TTerminateInfo failed;
     failed.TaskIndex = 0;
     failed.Exception = true;
-    failed.ExceptionMsg = "av_interleaved_write_frame(): No space left on device";
-    run->Terminated(failed);
-    vm::TTerminateInfo done;
-    done.TaskIndex = 1;
-    done.Finished = true;
-    run->Terminated(done);
+    failed.ExceptionMsg = vm::DiskWriteErrorText(outputs[0], AVERROR(ENOSPC));
+    run->TranscoderTerminate(failed);
+    vm::TTerminateInfo stopped;
+    stopped.TaskIndex = 1;
+    run->TranscoderTerminate(stopped);
+    QCoreApplication::processEvents();
     main->SetConversionState(0);
   };
   run->GlimButton_RUNClick();
-  ASSERT_EQ(outputs.size(), 2u);
-  EXPECT_EQ(failures.size(), 1u);
-  EXPECT_FALSE(fs::exists(outputs[0])) << outputs[0];
-  EXPECT_TRUE(fs::exists(outputs[1])) << "the finished one stays";
-  EXPECT_EQ(Entry(0).State, "Ready");
-  EXPECT_EQ(Entry(1).State, "Done");
+  ASSERT_EQ(outputs.size(), 3u);
+  const std::string folder = main->video_name1->text().toStdString();
+  for (const std::string& output : outputs) EXPECT_EQ(output.rfind(vm::IncludeTrailingSlash(folder), 0), 0u);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("No space left on the disk of \"" + fs::path(outputs[0]).parent_path().string()),
+            std::string::npos)
+      << failures[0];
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
+  for (int row : {0, 1, 2}) EXPECT_TRUE(Entry(row).PartFiles.empty()) << row;
 }
 
 // Runs `start` inside the application's own loop; true when the loop returned because the
