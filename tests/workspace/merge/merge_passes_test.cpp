@@ -242,6 +242,7 @@ TEST_F(MergePassesTest, AFileKeepsItsOwnCropAndClipInTheMerge) {
       vmtest::Generate("merge-pattern-cropped.mkv",
                        "-f lavfi -i testsrc=size=320x240:rate=25:duration=3 -vf crop=160:120:0:0 -c:v ffv1");
   TTree item = Item(10, "Edited");
+  item.Extension = ".mp4";
   // Red with sound, green without, and the pattern cut to its top left quarter from 1 s to 3 s.
   const TTree a = File(11, samples[0].Path), b = File(12, samples[1].Path);
   TTree c = File(13, pattern);
@@ -266,12 +267,12 @@ TEST_F(MergePassesTest, AFileKeepsItsOwnCropAndClipInTheMerge) {
       lists_.MergeTemp, lists_.Merge_ID_LIST, [&](const std::string&) { return &item; }, nextId, taskIds));
   transcoder_.StartTask(0);
   transcoder_.ClearTasks();
-  const std::string joined = dir_ + "out/Edited_(new).avi";
+  const std::string joined = dir_ + "out/Edited_(new).mp4";
   KeepOutputs({joined});
 
   EXPECT_EQ(vmtest::DecodeErrors(joined), "");
   const double start = samples[0].Seconds + samples[1].Seconds;
-  EXPECT_NEAR(vmtest::FormatDuration(joined), start + 2.0, 0.2);
+  EXPECT_NEAR(vmtest::StreamDuration(joined, "v:0"), start + 2.0, 0.2);
   // One second into the pattern's part: the cropped source one second after its clip start.
   const std::string frame = GreyFrame(joined, start + 1.0);
   const double toCropped = MeanDifference(frame, GreyFrame(cropped, 2.0));
