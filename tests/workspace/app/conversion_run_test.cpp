@@ -437,7 +437,7 @@ TEST_F(ConversionRunTest, ChosenOutputFolderIsStoredAndTheNextConversionLandsThe
   vm::TOutputOptions output;
   main->Transcoder.GetOutputOptions(0, 0, output);
   EXPECT_EQ(fs::path(output.FileName).parent_path(), fs::path(chosen));
-  EXPECT_TRUE(fs::is_regular_file(output.FileName)) << output.FileName;
+  EXPECT_TRUE(fs::is_regular_file(vm::ShownFileName(output.FileName))) << output.FileName;
 
   fs::remove_all(chosen);
   ASSERT_TRUE(main->bsSkinButton1->isEnabled());
@@ -612,7 +612,7 @@ TEST_F(ConversionRunTest, EffectsOnTheLeftHalfOnlyReachTheConvertedFile) {
   main->Transcoder.GetOutputOptions(0, 0, output);
 
   vm::TAVProbe probe;
-  ASSERT_TRUE(probe.Open(output.FileName)) << output.FileName;
+  ASSERT_TRUE(probe.Open(vm::ShownFileName(output.FileName))) << output.FileName;
   for (int frame = 0; frame < 10; ++frame) ASSERT_TRUE(probe.DecodeNextFrame()) << frame;
   vm::TBitmap picture;
   ASSERT_TRUE(probe.GetBitmap(picture));
@@ -651,12 +651,14 @@ TEST_F(ConversionRunTest, AnOutputCutShortIsReportedFailedNotDone) {
   main->Transcoder.GetOutputOptions(0, 0, cut);
   main->Transcoder.GetOutputOptions(1, 0, whole);
   ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].rfind(cut.FileName + ":\nThe converted file lasts ", 0), 0u) << failures[0];
+  EXPECT_EQ(failures[0].rfind(vm::ShownFileName(cut.FileName) + ":\nThe converted file lasts ", 0), 0u)
+      << failures[0];
   EXPECT_NE(failures[0].find("instead of 6.0"), std::string::npos) << failures[0];
   EXPECT_EQ(Entry(0).State, "Failed");
   EXPECT_EQ(Entry(1).State, "Done");
   EXPECT_FALSE(fs::exists(cut.FileName)) << "a failed output does not stay";
-  EXPECT_TRUE(fs::exists(whole.FileName));
+  EXPECT_FALSE(fs::exists(vm::ShownFileName(cut.FileName)));
+  EXPECT_TRUE(fs::exists(vm::ShownFileName(whole.FileName)));
   EXPECT_EQ(Progress().Button_SP->text(), "Finish");
   // Tried again on the next run, like a ready entry.
   EXPECT_TRUE(main->GlimButton_RUN->isEnabled());
