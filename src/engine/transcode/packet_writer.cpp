@@ -61,15 +61,8 @@ void TCustomFFmpeg::Mux(TOutputStream& ost, AVPacket* pkt) {
   }
   // The end of what has been shown: a joined output's next part starts there.
   const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-  if (ts != AV_NOPTS_VALUE) {
-    // A picture without a length lasts one frame: the next part must not start on it.
-    std::int64_t duration = pkt->duration;
-    const AVRational rate = ost.st->avg_frame_rate;
-    if (duration <= 0 && ost.st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0)
-      duration =
-          std::max<std::int64_t>(1, lav::av_rescale_q(1, AVRational{rate.den, rate.num}, ost.st->time_base));
-    ost.outTime = std::max(ost.outTime, (ts + duration) * av_q2d(ost.st->time_base));
-  }
+  if (ts != AV_NOPTS_VALUE)
+    ost.outTime = std::max(ost.outTime, (ts + pkt->duration) * av_q2d(ost.st->time_base));
   ++ost.frames;
   const int err = lav::av_interleaved_write_frame(outputs_[ost.file].ctx, pkt);
   if (err < 0 && IsDiskWriteError(err)) Fail(DiskWriteErrorText(outputs_[ost.file].fileName, err));

@@ -164,19 +164,6 @@ void TCustomFFmpeg::Transcode() {
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts = static_cast<std::int64_t>(std::llround(pkt->pts * scale));
     }
 
-    // Reordered video decodes its first pictures before the first one shows: the whole part
-    // moves on until no stream of it decodes before the end of the part before.
-    if (in.joinStart != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE) {
-      const std::int64_t start = lav::av_rescale_q(in.joinStart, kMicroseconds, st->time_base);
-      if (pkt->dts < start) {
-        const std::int64_t shift = start - pkt->dts;
-        in.tsOffset += lav::av_rescale_q_rnd(shift, st->time_base, kMicroseconds,
-                                             static_cast<AVRounding>(AV_ROUND_UP | AV_ROUND_PASS_MINMAX));
-        pkt->dts += shift;
-        if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += shift;
-      }
-    }
-
     if (pkt->dts != AV_NOPTS_VALUE && ist->nextPts != AV_NOPTS_VALUE &&
         (in.ctx->iformat->flags & AVFMT_TS_DISCONT) && !o.CopyTs) {
       const std::int64_t dtsUs = ToMicroseconds(pkt->dts, st->time_base);
@@ -267,7 +254,6 @@ bool TCustomFFmpeg::HandleEndOfFile(int file) {
   if (joinPart_ + 1 >= InputCount()) return true;
   ++joinPart_;
   inputs_[joinPart_].tsOffset += std::llround(end * AV_TIME_BASE);
-  inputs_[joinPart_].joinStart = std::llround(end * AV_TIME_BASE);
   return false;
 }
 

@@ -28,9 +28,6 @@ struct TInputFile {
   std::vector<TCodecContextPtr> decoderContexts;  // per stream, with the settings given for this input
   bool eof = false;
   bool noPacket = false;
-  // A later part of a joined output: where the part before it ended (µs); no packet of this
-  // part may decode before it.
-  std::int64_t joinStart = AV_NOPTS_VALUE;
 };
 
 struct TInputStream {
