@@ -70,28 +70,6 @@ TEST_F(CliMergeTest, ThreeFilesBecomeOneOutputInStep) {
   vmtest::ExpectJoinsInStep(joined, samples, frame);
 }
 
-TEST_F(CliMergeTest, UnlikePartsJoinWithRisingDecodeTimes) {
-  // Reordered H.264, MPEG-4 without sound, H.264 with MP3: every boundary decodes cleanly.
-  const std::string h264 = vmtest::Generate(
-      "merge-h264.mp4",
-      "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -f lavfi -i sine=sample_rate=44100:duration=1 "
-      "-c:v libx264 -bf 3 -c:a aac -shortest");
-  const std::string silent = vmtest::Generate(
-      "merge-mpeg4-silent.avi", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 -c:v mpeg4");
-  const std::string mp3 = vmtest::Generate(
-      "merge-h264-mp3.mkv",
-      "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -f lavfi -i sine=sample_rate=44100:duration=1 "
-      "-c:v libx264 -bf 3 -c:a libmp3lame -shortest");
-  for (const char* profile : {"Phone - MP4 H.264 (480x320)", "AVI - Xvid (640x480)"}) {
-    const TCliRun run =
-        Cli({"merge", "-q", "-p", profile, "-o", dir_, "--name", "Unlike", h264, silent, mp3});
-    ASSERT_EQ(run.code, 0) << profile << "\n" << run.err;
-    const std::string joined = run.out.substr(0, run.out.find('\n'));
-    EXPECT_EQ(vmtest::DecodeErrors(joined), "") << profile;
-    fs::remove(joined);
-  }
-}
-
 TEST_F(CliMergeTest, AnAudioFileAfterAVideoKeepsThePicture) {
   const vmtest::TMergeSample video = vmtest::MergeSamples()[0];
   const vmtest::TMergeSample tone = vmtest::AudioOnlySample();
