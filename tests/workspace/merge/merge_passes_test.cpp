@@ -244,7 +244,10 @@ TEST_F(MergePassesTest, AFileKeepsItsOwnCropAndClipInTheMerge) {
   TTree item = Item(10, "Edited");
   item.Extension = ".mp4";
   // Red with sound, green without, and the pattern cut to its top left quarter from 1 s to 3 s.
-  const TTree a = File(11, samples[0].Path), b = File(12, samples[1].Path);
+  const TTree a = File(11, samples[0].Path);
+  TTree b = File(12, samples[1].Path);
+  b.EffectOn = true;  // its frames go through the hook as the file's own
+  b.Brightness = 30;
   TTree c = File(13, pattern);
   c.SourceWidth = 320;
   c.SourceHeight = 240;
@@ -257,6 +260,14 @@ TEST_F(MergePassesTest, AFileKeepsItsOwnCropAndClipInTheMerge) {
   c.ClipEnd = 3'000'000;
   vm::TMergeFirstPass pass(queue_, lists_, probe_, dir_);
   ASSERT_TRUE(pass.Queue(item, {&a, &b, &c}));
+  vm::TOutputOptions plain, effects;
+  transcoder_.GetOutputOptions(0, 0, plain);
+  transcoder_.GetOutputOptions(1, 0, effects);
+  EXPECT_EQ(plain.Tag, 10);
+  EXPECT_FALSE(plain.CustomHook);
+  EXPECT_EQ(effects.Tag, 12);  // the hook finds the file, not the merged item
+  EXPECT_TRUE(effects.CustomHook);
+  EXPECT_EQ(lists_.TaskEntryIDs, (std::vector<std::string>{"10", "10", "10"}));
   transcoder_.StartTask(0);
   transcoder_.ClearTasks();
   KeepOutputs(lists_.MergeTemp);
