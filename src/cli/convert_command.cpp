@@ -24,6 +24,7 @@
 #include "core/catalogue/profile_catalogue.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/output_check.h"
+#include "core/jobs/part_file.h"
 #include "core/run/run_progress.h"
 
 namespace vm::cli {
@@ -119,10 +120,9 @@ int CoreCount() {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-// An output that did not reach its end must not stay behind looking like a finished file.
+// An output that did not reach its end must not stay behind: its temporary file goes.
 void DiscardOutput(const std::string& fileName) {
-  std::error_code ec;
-  fs::remove(fileName, ec);
+  RemovePartFile(PartFileName(fileName));
 }
 
 }  // namespace
@@ -253,7 +253,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
   check.Prepare(transcoder);
   transcoder.OnTerminate = [&outcome, &check](TFFBaseComponent*, const TTerminateInfo& info) {
     TTerminateInfo checked = info;
-    check.Verify(checked);
+    check.Settle(checked);
     std::lock_guard lock(outcome.lock);
     if (checked.TaskIndex >= 0)
       outcome.tasks.push_back(checked);
@@ -293,7 +293,8 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         job.reported = true;
         bars.Ended(info.TaskIndex);
         if (jobs > 1) display.Update(bars.Overall(), 100);
-        if (info.Finished && !info.Exception && !Interrupted()) {
+        // A task that ended and passed its check has its final name, stopped or not.
+        if (info.Finished && !info.Exception) {
           if (jobs == 1) display.End();
           if (events) {
             events->Done(job.path, job.output);
@@ -315,11 +316,10 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     }
     display.End();
   }
-  const bool started = transcoder.Working();
   transcoder.ClearTasks();
-  // Interrupted while the files were being queued: their outputs were opened, not written.
-  if (!started)
-    for (const auto& job : files) DiscardOutput(job->output);
+  // Tasks that never started (interrupted while queueing, or before their turn) leave their
+  // temporary files; a finished output has its final name already.
+  for (const auto& job : files) DiscardOutput(job->output);
   if (events) {
     for (const auto& job : files)
       if (!job->reported) events->Failed(job->path, "stopped");

@@ -22,6 +22,7 @@
 #include "core/catalogue/apply_profile.h"
 #include "core/catalogue/profile_catalogue.h"
 #include "core/jobs/output_check.h"
+#include "core/jobs/part_file.h"
 #include "core/merge/first_pass.h"
 #include "core/merge/join_pass.h"
 
@@ -46,8 +47,11 @@ struct TTemporaryFiles {
   const TJobLists& lists;
   ~TTemporaryFiles() {
     std::error_code ec;
-    for (const std::string& file : lists.MergeTemp)
-      if (file != " ") fs::remove(file, ec);
+    for (const std::string& file : lists.MergeTemp) {
+      if (file == " ") continue;
+      fs::remove(file, ec);
+      RemovePartFile(PartFileName(file));
+    }
     for (const std::string& file : lists.MergeFillers) fs::remove(file, ec);
   }
 };
@@ -79,7 +83,7 @@ bool RunPass(TTranscoder& transcoder, TPassOutcome& outcome, TProgressDisplay& d
   bool ok = !Interrupted() && static_cast<int>(outcome.tasks.size()) == transcoder.TaskCount();
   *reason = "stopped";
   for (TTerminateInfo& task : outcome.tasks) {
-    if (!Interrupted()) check.Verify(task);
+    check.Settle(task);
     if (task.Finished && !task.Exception) continue;
     ok = false;
     const std::size_t i = static_cast<std::size_t>(task.TaskIndex);
@@ -234,19 +238,20 @@ int MergeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
   }
   TOutputOptions output;
   transcoder.GetOutputOptions(0, 0, output);
-  labels = {output.FileName};
+  labels = {ShownFileName(output.FileName)};
   joining = true;
   const bool joined = RunPass(transcoder, outcome, display, labels, current, err, &error);
   transcoder.ClearTasks();  // closes the output before it is kept or removed
   if (!joined) {
-    fs::remove(output.FileName, ec);
+    RemovePartFile(output.FileName);
     return failAll(error);
   }
   if (events) {
-    for (const std::string& file : request.Files) events->Done(file, output.FileName);
+    for (const std::string& file : request.Files) events->Done(file, ShownFileName(output.FileName));
     events->Summary();
   } else {
-    std::fprintf(out, "%s\n", output.FileName.c_str());
+    std::fprintf(out, "%s
+", ShownFileName(output.FileName).c_str());
     std::fflush(out);
   }
   return kExitOk;

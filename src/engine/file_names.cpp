@@ -1,6 +1,8 @@
 #include "engine/file_names.h"
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "common/text_format.h"
 #include "engine/av_headers.h"
@@ -18,7 +20,33 @@ bool HasUrlScheme(const std::string& name) {
   return false;
 }
 
+constexpr char kDiskPrefix[] = "No space left on the disk of \"";
+constexpr char kWritePrefix[] = "Writing to the disk of \"";
+
+std::string FolderOf(const std::string& fileName) {
+  const std::string folder = std::filesystem::path(fileName).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
 }  // namespace
+
+bool IsDiskWriteError(int code) {
+  for (const int e : {ENOSPC, EDQUOT, EFBIG, EROFS, EIO})
+    if (code == AVERROR(e)) return true;
+  return false;
+}
+
+std::string DiskWriteErrorText(const std::string& fileName, int code) {
+  const std::string folder = FolderOf(fileName);
+  if (code == AVERROR(ENOSPC) || code == AVERROR(EDQUOT)) return kDiskPrefix + folder + "\".";
+  if (code == AVERROR(EFBIG))
+    return kWritePrefix + folder + "\" failed: the file grew larger than the disk or the system allows.";
+  return kWritePrefix + folder + "\" failed: " + std::strerror(AVUNERROR(code)) + ".";
+}
+
+bool IsDiskWriteErrorText(const std::string& text) {
+  return text.rfind(kDiskPrefix, 0) == 0 || text.rfind(kWritePrefix, 0) == 0;
+}
 
 std::string LibraryFileName(const std::string& name) {
   if (HasUrlScheme(name) || name.find(':') == std::string::npos) return name;

@@ -17,4 +17,12 @@ std::string FileNameFromLibrary(const std::string& name);
 // The user's text for a library error code from opening a file.
 std::string OpenErrorText(const std::string& fileName, int errorCode);
 
+// A failed write that is the disk's doing (full, too large a file, read-only, broken) and
+// not the container's: the user is told which disk, and can act on it.
+bool IsDiskWriteError(int errorCode);
+// "No space left on the disk of "folder"." and the like, for the folder of `fileName`.
+std::string DiskWriteErrorText(const std::string& fileName, int errorCode);
+// Whether an engine message is one of those texts.
+bool IsDiskWriteErrorText(const std::string& text);
+
 }  // namespace vm

@@ -327,6 +327,19 @@ TEST_F(CliTest, AnInterruptedConversionLeavesNoOutput) {
   EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{});
 }
 
+TEST_F(CliTest, AWriteErrorEndsTheTaskWithAClearMessageAndLeavesNothing) {
+  // A file-size limit far below the output, with SIGXFSZ ignored: writing fails with EFBIG.
+  const std::string program = vmtest::ProgramDir() + "vidmoor-cli";
+  const std::string out = dir_ + "out";
+  std::string text;
+  const int status = vmtest::Run("bash -c \"trap '' XFSZ; ulimit -f 8; exec '" + program +
+                                     "' convert -q -o '" + out + "' '" + Clip() + "'\" 2>&1",
+                                 &text);
+  EXPECT_EQ(status, 1) << text;
+  EXPECT_NE(text.find("Writing to the disk of \"" + out + "\" failed"), std::string::npos) << text;
+  EXPECT_EQ(FilesIn(out), std::vector<std::string>{});
+}
+
 }  // namespace
 
 namespace {

@@ -1,6 +1,8 @@
 // The joining pass of a merge, started by Timer_merge once the first pass has ended.
 #include "app/main/conversion_run.h"
+#include "app/main/list_keeper.h"
 #include "app/main/main_window.h"
+#include "core/jobs/part_file.h"
 #include "core/merge/join_pass.h"
 
 namespace vm {
@@ -48,6 +50,13 @@ void TConversionRun::Timer_mergeTimer() {
     return;
   }
   w.TaskEntryIDs = taskEntryIds;
+  for (int i = 0; i < t.TaskCount() && i < static_cast<int>(taskEntryIds.size()); ++i) {
+    TOutputOptions output;
+    t.GetOutputOptions(i, 0, output);
+    if (TListNode* node = FindNode(taskEntryIds[static_cast<std::size_t>(i)]))
+      NotePartFile(node->Data, output.FileName);
+  }
+  if (TListKeeper* keeper = form_.ListKeeper()) keeper->SaveNow();
   if (t.TaskCount() == 0) {
     Finish();  // nothing was left to join
     return;

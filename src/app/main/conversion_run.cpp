@@ -7,13 +7,17 @@
 #include <QScreen>
 #include <filesystem>
 
+#include "app/main/list_keeper.h"
 #include "app/main/main_window.h"
 #include "app/main/required_files.h"
 #include "app/main/run_end_notice.h"
+#include "common/user_dirs.h"
+#include "core/jobs/part_file.h"
 #include "core/merge/first_pass.h"
 #include "core/run/after_done.h"
 #include "core/run/run_texts.h"
 #include "engine/ff_base_component.h"
+#include "engine/file_names.h"
 #include "platform/power.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
@@ -140,6 +144,9 @@ void TConversionRun::GlimButton_RUNClick() {
       if (!node->Checked || entry.ProfileName == "---" || entry.State == "Done") continue;
       form_.Tree1->SetCurrentEntry(&entry);
       if (entry.State == "Failed") entry.State = "Ready";  // tried again
+      const int firstTask = t.TaskCount();
+      const std::size_t firstTemp = lists_.MergeTemp.size();
+      const std::size_t firstFiller = lists_.MergeFillers.size();
       if (node->Kind() == TNodeKind::MergedItem) {
         std::vector<const TTree*> children;
         for (const auto& child : node->Children()) children.push_back(&child->Data);
@@ -147,6 +154,7 @@ void TConversionRun::GlimButton_RUNClick() {
       } else {
         ok = queue.QueueEntry(entry);
       }
+      NoteTemporaryFiles(entry, firstTask, firstTemp, firstFiller);
       if (!ok) break;
     }
     w.TaskEntryIDs = lists_.TaskEntryIDs;
@@ -156,8 +164,11 @@ void TConversionRun::GlimButton_RUNClick() {
     if (!ok) {
       // No run starts: the merge files written so far would stay behind in "Merge/".
       DeleteMergeFiles();
+      RemoveTemporaryFiles();
       return;
     }
+    // On disk before the first byte is written: a killed run's files are known at the next start.
+    if (TListKeeper* keeper = form_.ListKeeper()) keeper->SaveNow();
   }
   form_.GlimButton_RUN->setEnabled(false);
   // Every run reports to this window, whatever detached the engine before.
@@ -173,6 +184,7 @@ void TConversionRun::GlimButton_RUNClick() {
   form_.MainProbe->Close();
   if (!form_.MainProbe->Open(form_.ProgramFolder() + "data/oldfilm.dat")) {
     Warning(kRequiredFilesMessage);
+    RemoveTemporaryFiles();  // the queued outputs were created empty
     form_.Tree1->Tree1AfterPaint();
     return;
   }
@@ -195,6 +207,8 @@ void TConversionRun::GlimButton_RUNClick() {
     progressShowing_ = true;
     ShowProgress(*progress_);
     progressShowing_ = false;
+    // Tasks that never started, or were stopped, leave their temporary outputs.
+    RemoveTemporaryFiles();
     form_.Tree1->SetProgressShowing(false);
     Power()->ReleaseSleep();
   }
@@ -213,7 +227,7 @@ void TConversionRun::TranscoderProgress(const TProgressInfo& p) {
     TTranscoder& t = form_.Transcoder;
     TOutputOptions output;
     t.GetOutputOptions(p.TaskIndex, 0, output);
-    const std::string caption = ClipCaption(p.TaskIndex, t.TaskCount(), output.FileName);
+    const std::string caption = ClipCaption(p.TaskIndex, t.TaskCount(), ShownFileName(output.FileName));
     const auto& ids = form_.Workspace().TaskEntryIDs;
     if (p.TaskIndex >= 0 && p.TaskIndex < static_cast<int>(ids.size())) {
       TListNode* node = FindNode(ids[static_cast<std::size_t>(p.TaskIndex)]);
@@ -270,12 +284,12 @@ void TConversionRun::TranscoderCustomHook(THookInfo& info) {
 void TConversionRun::TranscoderTerminate(const TTerminateInfo& info) {
   // Checked here, off the main thread: the events wait for each other, so the order holds.
   TTerminateInfo checked = info;
-  outputCheck_.Verify(checked);
+  outputCheck_.Settle(checked);
   std::string checkFailure;
-  if (checked.Exception && !info.Exception) {
+  if (checked.Exception && (!info.Exception || IsDiskWriteErrorText(info.ExceptionMsg))) {
     TOutputOptions output;
     form_.Transcoder.GetOutputOptions(info.TaskIndex, 0, output);
-    checkFailure = output.FileName + ":\n" + checked.ExceptionMsg;
+    checkFailure = ShownFileName(output.FileName) + ":\n" + checked.ExceptionMsg;
   }
   // Queued calls to one receiver run in the order they were posted.
   QMetaObject::invokeMethod(
@@ -309,7 +323,6 @@ void TConversionRun::Terminated(const TTerminateInfo& info, const std::string& c
     node->Data.State = "Failed";
     form_.Tree1->Repaint();
   }
-  if (info.Exception && info.TaskIndex >= 0 && !stopped_) RemoveFailedOutput(info.TaskIndex);
   if (info.Exception) FailureMessage(checkFailure.empty() ? kFailedTaskMessage : checkFailure);
   if (info.TaskIndex < 0) {
     if (form_.MergeTemp->count() > 0 && !w.MergePass) {
@@ -317,26 +330,6 @@ void TConversionRun::Terminated(const TTerminateInfo& info, const std::string& c
       return;
     }
     Finish();
-  }
-}
-
-// A failed task's output was closed with what it had, which looks like a finished file.
-void TConversionRun::RemoveFailedOutput(int taskIndex) {
-  const TTranscoder& t = form_.Transcoder;
-  try {
-    TOutputOptions output;
-    t.GetOutputOptions(taskIndex, 0, output);
-    if (output.FileName.empty()) return;
-    // A name that another task of this run writes too is not this task's alone.
-    for (int i = 0; i < t.TaskCount(); ++i) {
-      TOutputOptions other;
-      if (i != taskIndex) t.GetOutputOptions(i, 0, other);
-      if (i != taskIndex && other.FileName == output.FileName) return;
-    }
-    std::error_code ec;
-    std::filesystem::remove(output.FileName, ec);
-  } catch (...) {
-    // Nothing to remove for a task the engine no longer knows.
   }
 }
 
@@ -501,6 +494,29 @@ void TConversionRun::DeleteMergeFiles() {
   lists_.MergeFillers.clear();
   form_.MergeTemp->clear();
   form_.Merge_ID_LIST->clear();
+}
+
+void TConversionRun::NoteTemporaryFiles(TTree& entry, int firstTask, std::size_t firstTemp,
+                                        std::size_t firstFiller) {
+  const TTranscoder& t = form_.Transcoder;
+  for (int i = firstTask; i < t.TaskCount(); ++i) {
+    TOutputOptions output;
+    t.GetOutputOptions(i, 0, output);
+    NotePartFile(entry, output.FileName);
+  }
+  for (std::size_t i = firstTemp; i < lists_.MergeTemp.size(); ++i)
+    if (lists_.MergeTemp[i] != " ") NotePartFile(entry, lists_.MergeTemp[i]);
+  for (std::size_t i = firstFiller; i < lists_.MergeFillers.size(); ++i)
+    NotePartFile(entry, lists_.MergeFillers[i]);
+}
+
+void TConversionRun::RemoveTemporaryFiles() {
+  bool any = false;
+  for (TListNode* node : form_.Tree1->Tree().AllNodes()) {
+    any = any || !node->Data.PartFiles.empty();
+    RemoveNotedFiles(node->Data, UserDirs(form_.ProgramFolder()).Merge);
+  }
+  if (TListKeeper* keeper = form_.ListKeeper(); keeper && any) keeper->SaveNow();
 }
 
 void TConversionRun::Warning(const std::string& text) {

@@ -82,14 +82,18 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   // The end of a run in the progress window; the after-done action follows unless it failed.
   void Finish(bool afterDone = true);
   void AttachEngine();
-  void RemoveFailedOutput(int taskIndex);
+  // The temporary files of the tasks queued from `firstTask` on (and the merge files made
+  // since), noted on the entry so that the kept list knows them.
+  void NoteTemporaryFiles(TTree& entry, int firstTask, std::size_t firstTemp, std::size_t firstFiller);
+  // The run is over: what is left of its temporary files goes, and the list forgets them.
+  void RemoveTemporaryFiles();
 
   TForm1& form_;
   TForm_Convert* progress_ = nullptr;
   TJobLists lists_;
   bool inTray_ = false;
   bool progressShowing_ = false;
-  bool stopped_ = false;  // the user stopped this run: its unfinished outputs stay
+  bool stopped_ = false;  // the user stopped this run
   TRunProgress runProgress_;
   TOutputCheck outputCheck_;  // prepared before each pass starts
   int trayPicture_ = 0;

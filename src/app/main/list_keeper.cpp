@@ -1,16 +1,19 @@
 #include "app/main/list_keeper.h"
 
 #include "common/program_dir.h"
+#include "core/jobs/part_file.h"
 
 namespace vm {
 
 TListKeeper::TListKeeper(TConversionList& list, TWorkspaceState& workspace,
-                         const TProfileCatalogue& catalogue, std::string fileName, QObject* parent)
+                         const TProfileCatalogue& catalogue, std::string fileName, std::string mergeDir,
+                         QObject* parent)
     : QObject(parent),
       list_(list),
       workspace_(workspace),
       catalogue_(catalogue),
-      store_(std::move(fileName)) {
+      store_(std::move(fileName)),
+      mergeDir_(std::move(mergeDir)) {
   timer_.setSingleShot(true);
   timer_.setInterval(kSaveDelayMs);
   connect(&timer_, &QTimer::timeout, this, [this] {
@@ -45,6 +48,8 @@ void TListKeeper::Restore() {
       pending_ += " The damaged file was kept as \"" + store_.KeptAside() + "\".";
   }
   if (result != TListLoad::Loaded) return;
+  // A run that was killed left its temporary files; the list names them, and only them.
+  for (TListNode* node : tree.AllNodes()) RemoveNotedFiles(node->Data, mergeDir_);
   const int nextId = ReviveList(tree, catalogue_, [](const std::string& path) { return FileExists(path); });
   workspace_.NextEntryID = std::max(workspace_.NextEntryID, nextId);
   list_.ReplaceTree(std::move(tree));

@@ -22,8 +22,9 @@ class TListKeeper : public QObject {
  public:
   static constexpr int kSaveDelayMs = 300;
 
+  // `mergeDir`: the folder of merge files, whose noted files a killed run left behind.
   TListKeeper(TConversionList& list, TWorkspaceState& workspace, const TProfileCatalogue& catalogue,
-              std::string fileName, QObject* parent = nullptr);
+              std::string fileName, std::string mergeDir, QObject* parent = nullptr);
 
   // Reads the file into the list. A damaged file leaves the list empty; WindowShown tells why.
   void Restore();
@@ -43,6 +44,7 @@ class TListKeeper : public QObject {
   TWorkspaceState& workspace_;
   const TProfileCatalogue& catalogue_;
   TListStore store_;
+  std::string mergeDir_;
   QTimer timer_;
   std::function<void(const std::string&)> tell_;  // set once the window shows
   std::string pending_;                           // what to say once it shows

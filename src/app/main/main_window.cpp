@@ -419,8 +419,9 @@ void TForm1::FormCreate() {
   connect(bsSkinButton1, &QPushButton::clicked, this, [this] { bsSkinButton1Click(); });
   for (QWidget* w : std::initializer_list<QWidget*>{GlimButton5, bsSkinButton1}) w->setEnabled(true);
   if (options_.keepsList) {
-    listKeeper_ = std::make_unique<TListKeeper>(*Tree1, workspace_, catalogue_,
-                                                UserDirs(options_.programDir).Settings + kListFileName);
+    const TUserDirs dirs = UserDirs(options_.programDir);
+    listKeeper_ = std::make_unique<TListKeeper>(*Tree1, workspace_, catalogue_, dirs.Settings + kListFileName,
+                                                dirs.Merge);
     listKeeper_->Restore();
   }
 }

@@ -84,6 +84,9 @@ struct TTree {
   int EdgeRight = 0;
   int EdgeTop = 0;
   int EdgeBottom = 0;
+  // The temporary files a run is writing for this entry, one a line: kept with the list so
+  // that the next start removes what a killed run left behind.
+  std::string PartFiles;
 
   bool operator==(const TTree&) const = default;
 };

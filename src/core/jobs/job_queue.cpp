@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "core/catalogue/entry_edits.h"
 #include "core/jobs/frame_size_rules.h"
+#include "core/jobs/part_file.h"
 #include "engine/options/codec_compat.h"
 
 namespace vm {
@@ -49,9 +51,14 @@ bool TJobQueue::QueueOutput(int task, const TOutputOptions& output, const TTree&
       transcoder_.RemoveTask(task);
       return false;
     }
-    if (!transcoder_.SetOutputFile(task, output.FileName, &output)) {
+    // Written under its temporary name; the engine creates it here, which keeps the final
+    // name from tasks queued after this one.
+    TOutputOptions writing = output;
+    writing.FileName = PartFileName(output.FileName);
+    if (!transcoder_.SetOutputFile(task, writing.FileName, &writing)) {
       lastError_ = transcoder_.LastError();
       transcoder_.RemoveTask(task);
+      RemovePartFile(writing.FileName);
       return false;
     }
   } catch (const std::exception& e) {
@@ -61,6 +68,11 @@ bool TJobQueue::QueueOutput(int task, const TOutputOptions& output, const TTree&
   if (!builder_.Settings.MergePass) lists_.TaskEntryIDs.push_back(std::to_string(entry.ID));
   if (entry.IsMerged) lists_.MergeTemp.push_back(output.FileName);
   return true;
+}
+
+bool TJobQueue::Refuse(const std::string& text) {
+  lastError_ = warning_ = text;
+  return Fail();
 }
 
 bool TJobQueue::Fail() {
@@ -110,8 +122,16 @@ bool TJobQueue::QueueMergedItem(TTree& item, const std::vector<const TTree*>& ch
     item.SourceHeight = child->SourceHeight;
     item.SourcePixelAspect = child->SourcePixelAspect;
     if (task < 0) continue;
+    // The merged item's settings with the file's own clip and crop, and its effects when it
+    // has some: the frame hook then finds the file by the output's tag.
+    TTree part = item;
+    CopyClipAndCrop(*child, part);
+    if (child->EffectOn) {
+      CopyEffects(*child, part);
+      part.ID = child->ID;
+    }
     TOutputOptions output;
-    if (!builder_.BuildOutputOptions(item, output) || !QueueOutput(task, output, item)) return Fail();
+    if (!builder_.BuildOutputOptions(part, output) || !QueueOutput(task, output, item)) return Fail();
   }
   lists_.MergeTemp.push_back(" ");
   return true;

@@ -45,7 +45,8 @@ class TJobQueue {
   // New task: AddTask and its index (-1 on failure). Otherwise AddInputFile to `task`,
   // whose index is returned whatever that call gives.
   int QueueInput(int task, const TInputOptions& input, bool newTask);
-  // SetOutputFile; on success the bookkeeping, on failure the task is removed. An output
+  // SetOutputFile under the output's temporary name (PartFileName); on success the
+  // bookkeeping (with the final name), on failure the task is removed. An output
   // whose encoder is missing or refuses its frame size fails before it is attached, with
   // MissingEncoderText or FrameSizeProblemText.
   bool QueueOutput(int task, const TOutputOptions& output, const TTree& entry);
@@ -56,11 +57,14 @@ class TJobQueue {
   // before stay).
   bool QueueEntry(TTree& entry);
   // A merged item: one task per file (an "Effect" child is not a file), each fitted from
-  // that file's picture size. A file whose task cannot be created is left out silently.
-  // `fillers`, when given, holds per child a second input that brings the stream the file
-  // lacks (silence, or a black picture); empty for none.
+  // that file's picture size and with the file's own clip, crop and effects. A file whose task cannot be
+  // created is left out silently. `fillers`, when given, holds per child a second input that brings the
+  // stream the file lacks (silence, or a black picture); empty for none.
   bool QueueMergedItem(TTree& item, const std::vector<const TTree*>& children,
                        const std::vector<std::string>& fillers = {});
+
+  // Stops the queueing with `text` as its warning (and LastError); false.
+  bool Refuse(const std::string& text);
 
   // The engine's message of the last failed call.
   const std::string& LastError() const { return lastError_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text_format.h"
+#include "core/jobs/part_file.h"
 #include "engine/av_entry_points.h"
 #include "engine/transcode/ext_options.h"
 #include "media/custom_av_probe.h"
@@ -93,7 +94,7 @@ TOutputExpectation TOutputCheck::Expect(const TTranscoder& transcoder, int taskI
   // A container without that kind of stream (an animated GIF has no sound) drops it.
   if (const AVOutputFormat* format =
           lav::av_guess_format(output.FileFormat.empty() ? nullptr : output.FileFormat.c_str(),
-                               output.FileName.c_str(), nullptr)) {
+                               ShownFileName(output.FileName).c_str(), nullptr)) {
     e.Video = e.Video && format->video_codec != AV_CODEC_ID_NONE;
     e.Audio = e.Audio && format->audio_codec != AV_CODEC_ID_NONE;
   }
@@ -150,6 +151,21 @@ void TOutputCheck::Verify(TTerminateInfo& info) const {
   info.Finished = false;
   info.Exception = true;
   info.ExceptionMsg = reason;
+}
+
+void TOutputCheck::Settle(TTerminateInfo& info) const {
+  if (info.TaskIndex < 0 || info.TaskIndex >= static_cast<int>(expected_.size())) return;
+  Verify(info);
+  const std::string& output = expected_[static_cast<std::size_t>(info.TaskIndex)].FileName;
+  if (!info.Finished || info.Exception) {
+    RemovePartFile(output);
+    return;
+  }
+  const std::string failure = KeepPartFile(output);
+  if (failure.empty()) return;
+  info.Finished = false;
+  info.Exception = true;
+  info.ExceptionMsg = failure;
 }
 
 }  // namespace vm

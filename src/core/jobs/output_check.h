@@ -24,6 +24,9 @@ class TOutputCheck {
   // A task that finished without error becomes a failure with the reason when its output
   // does not hold up. Safe on the engine's event threads: nothing here changes during a run.
   void Verify(TTerminateInfo& info) const;
+  // Verify, then the task's temporary output gets its final name when it holds up and is
+  // removed when not (failed, stopped, or the name could not be given).
+  void Settle(TTerminateInfo& info) const;
 
   // From the task's stored records and a probe of its inputs: the first input's section
   // (after the input's and the output's start and the output's length), or for a joining

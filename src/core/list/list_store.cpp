@@ -106,6 +106,7 @@ const TField kFields[] = {
     {"EdgeRight", &TTree::EdgeRight},
     {"EdgeTop", &TTree::EdgeTop},
     {"EdgeBottom", &TTree::EdgeBottom},
+    {"PartFiles", &TTree::PartFiles},
 };
 
 constexpr char kHeaderWord[] = "VidmoorList";

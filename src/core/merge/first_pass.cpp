@@ -77,6 +77,11 @@ bool TMergeFirstPass::Queue(TTree& item, const std::vector<const TTree*>& childr
   const std::vector<bool> picture = PartsNeedingPicture(parts);
   // An audio profile drops the picture anyway.
   const bool videoOut = settings.Width + settings.Height > 0;
+  // A file's own crop or effects need the picture: said before anything is converted.
+  for (const TTree* child : children)
+    if (!videoOut && child->FileName != "Effect" && (child->CropOn || child->EffectOn))
+      return queue_.Refuse("The crop or effects of \"" + child->FileName +
+                           "\" cannot be applied: the merged item's profile keeps no picture.");
   std::vector<std::string> fillers(children.size());
   for (std::size_t i = 0; i < children.size(); ++i) {
     std::string path, error;

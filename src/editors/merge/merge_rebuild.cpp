@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/text_format.h"
+#include "core/catalogue/entry_edits.h"
 #include "core/catalogue/estimated_size.h"
 #include "core/catalogue/format_dat_reader.h"
 #include "core/effects/effect_values.h"
@@ -30,6 +31,12 @@ int ToId(const std::string& text) {
 std::vector<TListNode*> TMergeRebuild::Apply(const TMergeLists& lists, const std::vector<TTree>& saved) {
   // Entries still available keep their nodes, settings and places; the rest go.
   std::vector<std::string> available = lists.ListBox1;
+  // The files' own clips, crops and effects, by identifier: they go with the file into a
+  // merged item, so the merged output shows what each entry showed.
+  edits_.clear();
+  for (TListNode* node : tree_.AllNodes())
+    if (node->Kind() == TNodeKind::FileEntry || node->Kind() == TNodeKind::MergedFile)
+      edits_[node->Data.ID] = node->Data;
   std::vector<TListNode*> gone;
   for (const auto& node : tree_.TopLevel()) {
     const int at = IndexOf(lists.ListBox11, std::to_string(node->Data.ID));
@@ -77,7 +84,8 @@ std::vector<TListNode*> TMergeRebuild::Apply(const TMergeLists& lists, const std
     }
     TListNode* node = tree_.AddEntry(std::move(item));
     if (old == saved.end()) added.push_back(node);
-    AddFiles(node, i < lists.Groups().size() ? lists.Groups()[i] : std::vector<std::string>{});
+    AddFiles(node, i < lists.Groups().size() ? lists.Groups()[i] : std::vector<std::string>{},
+             i < lists.GroupIds().size() ? lists.GroupIds()[i] : std::vector<std::string>{});
     if (node->Data.EffectOn) {
       TListNode* effect = tree_.ReplaceOption(node, kEffectNode);
       for (const std::string& line : EffectDetailLines(EffectValuesOf(node->Data))) {
@@ -90,17 +98,24 @@ std::vector<TListNode*> TMergeRebuild::Apply(const TMergeLists& lists, const std
   return added;
 }
 
-void TMergeRebuild::AddFiles(TListNode* item, const std::vector<std::string>& paths) {
+void TMergeRebuild::AddFiles(TListNode* item, const std::vector<std::string>& paths,
+                             const std::vector<std::string>& ids) {
   std::int64_t sum = 0;
   bool video = false;
   int width = 0, height = 0;
-  for (const std::string& path : paths) {
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    const std::string& path = paths[k];
     TTree child;
     describe_(path, child);  // a file that cannot be read stays; the first pass leaves it out
     child.FilePath = path;
     child.FileName = FilePart(path);
-    child.ID = nextEntryId_++;
     child.Volume = -1;
+    if (k < ids.size())
+      if (const auto kept = edits_.find(ToId(ids[k])); kept != edits_.end())
+        CopyEntryEdits(kept->second, child);
+    child.ID = nextEntryId_++;
+    // A clipped file adds only its section.
+    if (child.ClipOn && child.ClipEnd > child.ClipStart) child.Duration = child.ClipEnd - child.ClipStart;
     sum += std::max<std::int64_t>(child.Duration, 0);
     video = video || child.HasVideo;
     if (width + height == 0 && child.SourceWidth + child.SourceHeight != 0) {

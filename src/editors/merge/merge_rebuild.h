@@ -3,6 +3,7 @@
 // items leave it, the files that came back return as entries with their identifiers, and each
 // merged item becomes a top-level entry with its files as children.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,13 @@ class TMergeRebuild {
   std::vector<TListNode*> Apply(const TMergeLists& lists, const std::vector<TTree>& saved);
 
  private:
-  void AddFiles(TListNode* item, const std::vector<std::string>& paths);
+  // `ids`: the files' identifiers before the editor, whose edits the new children keep.
+  void AddFiles(TListNode* item, const std::vector<std::string>& paths, const std::vector<std::string>& ids);
 
   TEntryTree& tree_;
   int& nextEntryId_;
   TDescribe describe_;
+  std::map<int, TTree> edits_;  // the list's file records by identifier, as Apply found them
 };
 
 }  // namespace vm

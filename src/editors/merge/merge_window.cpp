@@ -144,7 +144,7 @@ void TForm_Merge::FormActivate() {
   Edit1->hide();
   Button_up->setEnabled(false);
   button_down->setEnabled(false);
-  button_merge->setEnabled(SelectedRows(ListBox1).size() >= 2);
+  UpdateMergeButton();
   GlimButton2->setEnabled(ListBox3->count() >= 3);
   GlimButton_1->setEnabled(ListBox3->count() > 0 && ListBox1->count() > 0);
   button_split->setEnabled(SelectedRow(ListBox2) >= 0);
@@ -152,7 +152,7 @@ void TForm_Merge::FormActivate() {
 
 void TForm_Merge::ListBox1ListBoxClick() {
   const std::size_t selected = SelectedRows(ListBox1).size();
-  button_merge->setEnabled(selected >= 2);
+  UpdateMergeButton();
   GlimButton_1->setEnabled(selected >= 1 && ListBox3->count() > 0);
 }
 
@@ -172,7 +172,7 @@ void TForm_Merge::ListBox3ListBoxClick() {
   const int count = ListBox3->count();
   Button_up->setEnabled(row > 0);
   button_down->setEnabled(row >= 0 && row < count - 1);
-  button_merge->setEnabled(false);
+  UpdateMergeButton();
   button_split->setEnabled(false);
   GlimButton_1->setEnabled(false);
   GlimButton2->setEnabled(row >= 0 && count >= 3);
@@ -190,25 +190,36 @@ void TForm_Merge::ListBox1Enter() {
   button_down->setEnabled(false);
   GlimButton2->setEnabled(false);
   button_split->setEnabled(false);
-  button_merge->setEnabled(SelectedRows(ListBox1).size() >= 2);
+  UpdateMergeButton();
 }
 
 void TForm_Merge::ListBox2Enter() {
   Deselect(ListBox1);
   Deselect(ListBox3);
   button_split->setEnabled(SelectedRow(ListBox2) >= 0);
-  for (QPushButton* b : {Button_up, button_down, button_merge, GlimButton2, GlimButton_1})
-    b->setEnabled(false);
+  for (QPushButton* b : {Button_up, button_down, GlimButton2, GlimButton_1}) b->setEnabled(false);
+  UpdateMergeButton();
+}
+
+void TForm_Merge::UpdateMergeButton() {
+  button_merge->setEnabled(ListBox1->count() >= 2);
 }
 
 void TForm_Merge::button_mergeClick() {
-  const int item = lists_.Merge(SelectedRows(ListBox1), nextEntryId_);
+  // Without a choice of two or more, all the available files go into the merged item.
+  std::vector<int> rows = SelectedRows(ListBox1);
+  if (rows.size() < 2) {
+    rows.clear();
+    for (int i = 0; i < ListBox1->count(); ++i) rows.push_back(i);
+  }
+  const int item = lists_.Merge(rows, nextEntryId_);
   if (item < 0) return;
   FillAll();
   ListBox2->setFocus();
   ListBox2Enter();
   SelectRow(ListBox2, item);
   button_split->setEnabled(true);
+  UpdateMergeButton();
 }
 
 void TForm_Merge::button_splitClick() {
@@ -217,6 +228,7 @@ void TForm_Merge::button_splitClick() {
   lists_.Split(row);
   FillAll();
   button_split->setEnabled(false);
+  UpdateMergeButton();
 }
 
 void TForm_Merge::GlimButton_1Click() {
@@ -225,6 +237,7 @@ void TForm_Merge::GlimButton_1Click() {
   lists_.MoveIn(SelectedRows(ListBox1));
   Fill(ListBox1, lists_.ListBox1, true);
   Fill(ListBox3, lists_.ListBox3, true);
+  UpdateMergeButton();
   if (ListBox1->count() == 0) {
     GlimButton_1->setEnabled(false);
     return;
@@ -238,6 +251,7 @@ void TForm_Merge::GlimButton2Click() {
   lists_.MoveOut(row);
   Fill(ListBox1, lists_.ListBox1, true);
   Fill(ListBox3, lists_.ListBox3, true);
+  UpdateMergeButton();
   // A merged item keeps at least two files.
   GlimButton2->setEnabled(ListBox3->count() >= 3);
   SelectRow(ListBox3, ListBox3->count() - 1);
@@ -281,14 +295,21 @@ void TForm_Merge::StartRename() {
 }
 
 void TForm_Merge::Edit1Exit() {
-  if (!Edit1->isVisible()) return;
-  Edit1->hide();
-  if (renameRow_ >= 0 && renameRow_ < ListBox2->count()) {
-    lists_.Rename(renameRow_, Edit1->text().toStdString());
-    ListBox2->item(renameRow_)->setText(Edit1->text());
+  if (!Edit1->isVisible() || renameRow_ < 0) return;
+  const int row = renameRow_;
+  renameRow_ = -1;  // the focus moving away below comes back here
+  const bool valid = row < ListBox2->count();
+  if (valid) {
+    lists_.Rename(row, Edit1->text().toStdString());
+    ListBox2->item(row)->setText(Edit1->text());
   }
-  renameRow_ = -1;
+  // Focused before the edit hides: hiding it would hand the focus to the next list, whose
+  // entering clears the merged item's selection.
   ListBox2->setFocus();
+  Edit1->hide();
+  if (!valid) return;
+  SelectRow(ListBox2, row);
+  ListBox2ListBoxClick();
 }
 
 bool TForm_Merge::eventFilter(QObject* watched, QEvent* event) {

@@ -64,6 +64,8 @@ class TForm_Merge : public QDialog {
   void SelectRow(QListWidget* widget, int row);
   void Deselect(QListWidget* widget);
   void StartRename();
+  // Enabled while two or more files are available.
+  void UpdateMergeButton();
 
   TMergeLists lists_;
   int& nextEntryId_;

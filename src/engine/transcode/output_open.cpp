@@ -308,7 +308,10 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join) {
         throw FFmpegException(
             Format("Requested output format '%s' is not a suitable output format", name.c_str()));
     } else {
-      fmt = lav::av_guess_format(nullptr, fileName.c_str(), nullptr);
+      // A file written under a temporary ".part" name is of the kind its name before that says.
+      std::string guessName = fileName;
+      if (guessName.size() > 5 && guessName.ends_with(".part")) guessName.resize(guessName.size() - 5);
+      fmt = lav::av_guess_format(nullptr, guessName.c_str(), nullptr);
       if (!fmt)
         throw FFmpegException(Format("Unable to find a suitable output format for '%s'", fileName.c_str()));
     }

@@ -4,6 +4,7 @@
 
 #include "common/text_format.h"
 #include "engine/ffmpeg_logger.h"
+#include "engine/file_names.h"
 #include "engine/transcode/custom_ffmpeg.h"
 
 namespace vm {
@@ -64,6 +65,7 @@ void TCustomFFmpeg::Mux(TOutputStream& ost, AVPacket* pkt) {
     ost.outTime = std::max(ost.outTime, (ts + pkt->duration) * av_q2d(ost.st->time_base));
   ++ost.frames;
   const int err = lav::av_interleaved_write_frame(outputs_[ost.file].ctx, pkt);
+  if (err < 0 && IsDiskWriteError(err)) Fail(DiskWriteErrorText(outputs_[ost.file].fileName, err));
   if (err < 0) Fail("av_interleaved_write_frame()" + std::string(": ") + AVErrorText(err));
 }
 

@@ -209,6 +209,7 @@ void TCustomFFmpeg::Transcode() {
     of.trailerWritten = true;
     // The trailer flushes the last buffered bytes and returns the file's write error: a full
     // disk must not end as a finished task.
+    if (err < 0 && IsDiskWriteError(err)) Fail(DiskWriteErrorText(of.fileName, err));
     if (err < 0) Fail("av_write_trailer(): " + AVErrorText(err));
   }
   Report(true, -1);

@@ -8,6 +8,7 @@
 #include "common/text_format.h"
 #include "engine/ffmpeg_loader.h"
 #include "engine/ffmpeg_logger.h"
+#include "engine/file_names.h"
 #include "engine/picture/stream_picture.h"
 #include "engine/transcode/chapters.h"
 #include "engine/transcode/custom_ffmpeg.h"
@@ -319,7 +320,8 @@ void TCustomFFmpeg::WriteHeaders() {
   for (std::size_t k = 0; k < outputs_.size(); ++k) {
     TOutputFile& of = outputs_[k];
     if (of.shared) continue;
-    if (lav::avformat_write_header(of.ctx, nullptr) < 0) {
+    if (const int err = lav::avformat_write_header(of.ctx, nullptr); err < 0) {
+      if (IsDiskWriteError(err)) Fail(DiskWriteErrorText(of.fileName, err));
       const std::string msg = Format(
           "Could not write header for output file #%d (incorrect codec parameters ?)", static_cast<int>(k));
       LogFmt(llError, "%s", msg.c_str());

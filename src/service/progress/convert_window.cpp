@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QShowEvent>
 
+#include "core/jobs/part_file.h"
 #include "core/run/run_texts.h"
 #include "service/progress/elided_label.h"
 
@@ -107,7 +108,8 @@ void TForm_Convert::FormActivate() {
   if (host_) host_->EnableMainWindow(false);
   TOutputOptions first;
   if (transcoder_.TaskCount() > 0) transcoder_.GetOutputOptions(0, 0, first);
-  Label1->setText(QString::fromStdString(ClipCaption(0, transcoder_.TaskCount(), first.FileName)));
+  Label1->setText(
+      QString::fromStdString(ClipCaption(0, transcoder_.TaskCount(), ShownFileName(first.FileName))));
   elapsed_ = 0;
   remaining_ = 0;
   Label5->setText("00:00:00");

@@ -18,8 +18,12 @@
 #include "app/main/qt_main_thread.h"
 #include "app_test_support.h"
 #include "common/ini_file.h"
+#include "common/program_dir.h"
 #include "core/effects/picture_ops.h"
+#include "core/jobs/part_file.h"
 #include "core/run/run_texts.h"
+#include "engine/av_headers.h"
+#include "engine/file_names.h"
 #include "media/av_probe.h"
 #include "platform/fake_shell.h"
 #include "platform/power.h"
@@ -62,6 +66,13 @@ std::string Clip(const std::string& name) {
 std::string Tone() {
   return vmtest::Generate("run-tone.wav",
                           "-f lavfi -i sine=frequency=440:duration=1:sample_rate=8000 -c:a pcm_s16le");
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  return names;
 }
 
 // Runs the event loop until `done` holds (checked as events arrive), then returns.
@@ -151,7 +162,8 @@ TEST_F(ConversionRunTest, OnlyCheckedReadyEntriesConvertAndEndDone) {
   ASSERT_EQ(main->Transcoder.TaskCount(), 1);
   vm::TOutputOptions output;
   main->Transcoder.GetOutputOptions(0, 0, output);
-  EXPECT_EQ(caption, vm::ShortenCaption("Current Clip [1/1]: " + output.FileName));
+  // The caption names the output as it will be called, not its temporary name.
+  EXPECT_EQ(caption, vm::ShortenCaption("Current Clip [1/1]: " + vm::ShownFileName(output.FileName)));
   EXPECT_EQ(output.FileName.rfind(dir + "Output/", 0), 0u) << output.FileName;
   EXPECT_EQ(Entry(0).State, "Done");
   EXPECT_EQ(Entry(2).State, "---");
@@ -166,8 +178,9 @@ TEST_F(ConversionRunTest, OnlyCheckedReadyEntriesConvertAndEndDone) {
   EXPECT_EQ(sound->played, std::vector<std::string>{dir + "no such sound.wav"});  // once per finished task
   EXPECT_TRUE(sink.warnings.empty());
   vm::TAVProbe probe;
-  ASSERT_TRUE(probe.Open(output.FileName)) << output.FileName;
+  ASSERT_TRUE(probe.Open(vm::ShownFileName(output.FileName))) << output.FileName;
   probe.Close();
+  EXPECT_FALSE(fs::exists(output.FileName));  // renamed, not copied
 }
 
 TEST_F(ConversionRunTest, ProgressMovesBothBarsAndTheTray) {
@@ -248,12 +261,9 @@ TEST_F(ConversionRunTest, StoppingFromTheProgressWindowLeavesEntriesReady) {
   EXPECT_NE(Entry(0).State, "Done");
   EXPECT_EQ(Entry(0).State, "Ready");
   EXPECT_FALSE(power->inhibited);
-  // The partly written output is still a file the probe reads.
-  vm::TOutputOptions output;
-  main->Transcoder.GetOutputOptions(0, 0, output);
-  ASSERT_TRUE(fs::exists(output.FileName)) << output.FileName;
-  vm::TAVProbe probe;
-  EXPECT_TRUE(probe.Open(output.FileName)) << output.FileName;
+  // The partly written output is gone: nothing under its final name, no temporary file.
+  EXPECT_TRUE(FilesIn(main->video_name1->text().toStdString()).empty());
+  EXPECT_TRUE(Entry(0).PartFiles.empty());
 }
 
 TEST_F(ConversionRunTest, ExitAndOpenFolderAfterDone) {
@@ -443,7 +453,7 @@ TEST_F(ConversionRunTest, ChosenOutputFolderIsStoredAndTheNextConversionLandsThe
   vm::TOutputOptions output;
   main->Transcoder.GetOutputOptions(0, 0, output);
   EXPECT_EQ(fs::path(output.FileName).parent_path(), fs::path(chosen));
-  EXPECT_TRUE(fs::is_regular_file(output.FileName)) << output.FileName;
+  EXPECT_TRUE(fs::is_regular_file(vm::ShownFileName(output.FileName))) << output.FileName;
 
   fs::remove_all(chosen);
   ASSERT_TRUE(main->bsSkinButton1->isEnabled());
@@ -454,15 +464,15 @@ TEST_F(ConversionRunTest, ChosenOutputFolderIsStoredAndTheNextConversionLandsThe
   EXPECT_EQ(vm::TSetupIni(dir).OutputDir(), chosen);
 }
 
-// A task that fails after writing part of its output leaves no file behind; a stopped
-// run's output stays (the stop test reads it back).
+// A task that fails after writing part of its output, one stopped half-way and one never
+// started leave no file behind; a full disk is named in the message.
 TEST_F(ConversionRunTest, FailedTaskLeavesNoOutput) {
-  main->Tree1->AddFiles(
-      {QString::fromStdString(Clip("run-a.avi")), QString::fromStdString(Clip("run-b.avi"))});
+  main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi")), QString::fromStdString(Clip("run-b.avi")),
+                         QString::fromStdString(Clip("run-c.avi"))});
   std::vector<std::string> outputs;
   run->ShowProgress = [&](vm::TForm_Convert&) {
     main->SetConversionState(1);  // as starting would; the engine's reports come from here
-    for (int task : {0, 1}) {
+    for (int task : {0, 1, 2}) {
       vm::TOutputOptions output;
       main->Transcoder.GetOutputOptions(task, 0, output);
       std::ofstream(output.FileName, std::ios::binary) << std::string(4096, 'x');  // partly written
@@ -471,21 +481,24 @@ TEST_F(ConversionRunTest, FailedTaskLeavesNoOutput) {
     vm::TTerminateInfo failed;
     failed.TaskIndex = 0;
     failed.Exception = true;
-    failed.ExceptionMsg = "av_interleaved_write_frame(): No space left on device";
-    run->Terminated(failed);
-    vm::TTerminateInfo done;
-    done.TaskIndex = 1;
-    done.Finished = true;
-    run->Terminated(done);
+    failed.ExceptionMsg = vm::DiskWriteErrorText(outputs[0], AVERROR(ENOSPC));
+    run->TranscoderTerminate(failed);
+    vm::TTerminateInfo stopped;
+    stopped.TaskIndex = 1;
+    run->TranscoderTerminate(stopped);
+    QCoreApplication::processEvents();
     main->SetConversionState(0);
   };
   run->GlimButton_RUNClick();
-  ASSERT_EQ(outputs.size(), 2u);
-  EXPECT_EQ(failures.size(), 1u);
-  EXPECT_FALSE(fs::exists(outputs[0])) << outputs[0];
-  EXPECT_TRUE(fs::exists(outputs[1])) << "the finished one stays";
-  EXPECT_EQ(Entry(0).State, "Ready");
-  EXPECT_EQ(Entry(1).State, "Done");
+  ASSERT_EQ(outputs.size(), 3u);
+  const std::string folder = main->video_name1->text().toStdString();
+  for (const std::string& output : outputs) EXPECT_EQ(output.rfind(vm::IncludeTrailingSlash(folder), 0), 0u);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("No space left on the disk of \"" + fs::path(outputs[0]).parent_path().string()),
+            std::string::npos)
+      << failures[0];
+  EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
+  for (int row : {0, 1, 2}) EXPECT_TRUE(Entry(row).PartFiles.empty()) << row;
 }
 
 // Runs `start` inside the application's own loop; true when the loop returned because the
@@ -615,7 +628,7 @@ TEST_F(ConversionRunTest, EffectsOnTheLeftHalfOnlyReachTheConvertedFile) {
   main->Transcoder.GetOutputOptions(0, 0, output);
 
   vm::TAVProbe probe;
-  ASSERT_TRUE(probe.Open(output.FileName)) << output.FileName;
+  ASSERT_TRUE(probe.Open(vm::ShownFileName(output.FileName))) << output.FileName;
   for (int frame = 0; frame < 10; ++frame) ASSERT_TRUE(probe.DecodeNextFrame()) << frame;
   vm::TBitmap picture;
   ASSERT_TRUE(probe.GetBitmap(picture));
@@ -654,12 +667,14 @@ TEST_F(ConversionRunTest, AnOutputCutShortIsReportedFailedNotDone) {
   main->Transcoder.GetOutputOptions(0, 0, cut);
   main->Transcoder.GetOutputOptions(1, 0, whole);
   ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].rfind(cut.FileName + ":\nThe converted file lasts ", 0), 0u) << failures[0];
+  EXPECT_EQ(failures[0].rfind(vm::ShownFileName(cut.FileName) + ":\nThe converted file lasts ", 0), 0u)
+      << failures[0];
   EXPECT_NE(failures[0].find("instead of 6.0"), std::string::npos) << failures[0];
   EXPECT_EQ(Entry(0).State, "Failed");
   EXPECT_EQ(Entry(1).State, "Done");
   EXPECT_FALSE(fs::exists(cut.FileName)) << "a failed output does not stay";
-  EXPECT_TRUE(fs::exists(whole.FileName));
+  EXPECT_FALSE(fs::exists(vm::ShownFileName(cut.FileName)));
+  EXPECT_TRUE(fs::exists(vm::ShownFileName(whole.FileName)));
   EXPECT_EQ(Progress().Button_SP->text(), "Finish");
   // Tried again on the next run, like a ready entry.
   EXPECT_TRUE(main->GlimButton_RUN->isEnabled());
@@ -695,6 +710,8 @@ TEST_F(ConversionRunTest, TwoEntriesAtOncePauseAndStopTogether) {
   EXPECT_TRUE(bothPaused);
   EXPECT_TRUE(resumed);
   for (int row : {0, 1, 2}) EXPECT_EQ(Entry(row).State, "Ready") << row;
+  // Neither the stopped outputs nor the one that never started leave a file.
+  EXPECT_EQ(FilesIn(main->video_name1->text().toStdString()), std::vector<std::string>{});
   EXPECT_TRUE(failures.empty());
   EXPECT_EQ(main->ConversionState(), 0);
   EXPECT_FALSE(Progress().isVisible());

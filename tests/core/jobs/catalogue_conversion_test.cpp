@@ -9,6 +9,7 @@
 #include "common/main_thread.h"
 #include "core/catalogue/apply_profile.h"
 #include "core/jobs/job_queue.h"
+#include "core/jobs/part_file.h"
 #include "engine/av_entry_points.h"
 #include "engine/ffmpeg_loader.h"
 #include "engine/options/codec_compat.h"
@@ -83,7 +84,7 @@ std::string ExpectedCodec(const std::string& named, bool video, const vm::TOutpu
     return encoder ? lav::avcodec_get_name(encoder->id) : "unknown encoder " + named;
   }
   const AVOutputFormat* format = lav::av_guess_format(r.FileFormat.empty() ? nullptr : r.FileFormat.c_str(),
-                                                      r.FileName.c_str(), nullptr);
+                                                      vm::ShownFileName(r.FileName).c_str(), nullptr);
   if (!format) return "no container";
   const AVCodecID id = video ? format->video_codec : format->audio_codec;
   return id == AV_CODEC_ID_NONE ? "" : lav::avcodec_get_name(id);

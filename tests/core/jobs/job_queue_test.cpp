@@ -73,9 +73,12 @@ TEST_F(JobQueueTest, EachEntryBecomesATaskTaggedWithItsID) {
   transcoder_.GetOutputOptions(1, 0, second);
   EXPECT_EQ(first.Tag, 7);
   EXPECT_EQ(second.Tag, 9);
-  // The first output exists once attached, so the second of the same name steps aside.
-  EXPECT_EQ(first.FileName, dir_ + "out/jobs-queue-clip_(new).avi");
-  EXPECT_EQ(second.FileName, dir_ + "out/jobs-queue-clip_(new_1).avi");
+  // Each is written under its hidden temporary name, which exists once attached: the second
+  // output of the same name steps aside, and nothing carries a finished name yet.
+  EXPECT_EQ(first.FileName, dir_ + "out/.jobs-queue-clip_(new).avi.part");
+  EXPECT_EQ(second.FileName, dir_ + "out/.jobs-queue-clip_(new_1).avi.part");
+  EXPECT_TRUE(std::filesystem::exists(first.FileName));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "out/jobs-queue-clip_(new).avi"));
   EXPECT_TRUE(messages_.warnings.empty());
 }
 

@@ -2,9 +2,11 @@
 // silence) and how the joining pass groups the temporary files into one task per item.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "common/main_thread.h"
+#include "core/jobs/part_file.h"
 #include "core/merge/black_picture.h"
 #include "core/merge/first_pass.h"
 #include "core/merge/join_pass.h"
@@ -20,6 +22,31 @@ namespace {
 namespace fs = std::filesystem;
 using vm::TMergePartFacts;
 using vm::TTree;
+
+// What a run does with each checked output: it takes its final name.
+void KeepOutputs(const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    if (name != " ") {
+      EXPECT_EQ(vm::KeepPartFile(vm::PartFileName(name)), "") << name;
+    }
+}
+
+// The first frame at or after `seconds` as 160x120 grey levels.
+std::string GreyFrame(const std::string& file, double seconds) {
+  std::string grey;
+  vmtest::Run("ffmpeg -v error -ss " + std::to_string(seconds) + " -i '" + file +
+                  "' -frames:v 1 -s 160x120 -f rawvideo -pix_fmt gray -",
+              &grey);
+  return grey;
+}
+
+double MeanDifference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return 255;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    sum += std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]));
+  return sum / static_cast<double>(a.size());
+}
 
 TEST(MergeFirstPass, SettingsLeftToTheSourceComeFromTheFirstFileThatHasThem) {
   TTree item;
@@ -160,6 +187,7 @@ TEST_F(MergePassesTest, TwoItemsOfTwoFilesGiveFourTemporaryFilesAndTwoJoinTasks)
 
   transcoder_.StartTask(0);  // in this thread, until the last task has ended
   transcoder_.ClearTasks();
+  KeepOutputs(lists_.MergeTemp);
   const auto find = [&](const std::string& id) -> const TTree* {
     return id == "10" ? &first : id == "20" ? &second : nullptr;
   };
@@ -181,8 +209,8 @@ TEST_F(MergePassesTest, TwoItemsOfTwoFilesGiveFourTemporaryFilesAndTwoJoinTasks)
   vm::TOutputOptions o1, o2;
   transcoder_.GetOutputOptions(0, 0, o1);
   transcoder_.GetOutputOptions(1, 0, o2);
-  EXPECT_EQ(o1.FileName, dir_ + "out/Merged Item 1_(new).avi");
-  EXPECT_EQ(o2.FileName, dir_ + "out/Merged Item 2_(new).avi");
+  EXPECT_EQ(o1.FileName, vm::PartFileName(dir_ + "out/Merged Item 1_(new).avi"));
+  EXPECT_EQ(o2.FileName, vm::PartFileName(dir_ + "out/Merged Item 2_(new).avi"));
 }
 
 TEST_F(MergePassesTest, AJoinOutputThatCannotBeMadeFails) {
@@ -193,6 +221,7 @@ TEST_F(MergePassesTest, AJoinOutputThatCannotBeMadeFails) {
   ASSERT_TRUE(pass.Queue(item, {&a, &b}));
   transcoder_.StartTask(0);
   transcoder_.ClearTasks();
+  KeepOutputs(lists_.MergeTemp);
   vm::TJobSettings settings = builder_.Settings;
   settings.OutputDir = dir_ + "no/such/folder";
   vm::TJoinPass join(transcoder_, settings);
@@ -203,6 +232,80 @@ TEST_F(MergePassesTest, AJoinOutputThatCannotBeMadeFails) {
   EXPECT_FALSE(join.LastError().empty());
   EXPECT_EQ(transcoder_.TaskCount(), 0);
   EXPECT_EQ(vm::MergeErrorText(), "          Merge Error!          ");
+}
+
+TEST_F(MergePassesTest, AFileKeepsItsOwnCropAndClipInTheMerge) {
+  const std::vector<vmtest::TMergeSample> samples = vmtest::MergeSamples();
+  const std::string pattern =
+      vmtest::Generate("merge-pattern.mkv", "-f lavfi -i testsrc=size=320x240:rate=25:duration=3 -c:v ffv1");
+  const std::string cropped =
+      vmtest::Generate("merge-pattern-cropped.mkv",
+                       "-f lavfi -i testsrc=size=320x240:rate=25:duration=3 -vf crop=160:120:0:0 -c:v ffv1");
+  TTree item = Item(10, "Edited");
+  item.Extension = ".mp4";
+  // Red with sound, green without, and the pattern cut to its top left quarter from 1 s to 3 s.
+  const TTree a = File(11, samples[0].Path);
+  TTree b = File(12, samples[1].Path);
+  b.EffectOn = true;  // its frames go through the hook as the file's own
+  b.Brightness = 30;
+  TTree c = File(13, pattern);
+  c.SourceWidth = 320;
+  c.SourceHeight = 240;
+  c.CropOn = true;
+  c.EdgeLeft = c.EdgeTop = 0;
+  c.EdgeRight = 160;
+  c.EdgeBottom = 120;
+  c.ClipOn = true;
+  c.ClipStart = 1'000'000;
+  c.ClipEnd = 3'000'000;
+  vm::TMergeFirstPass pass(queue_, lists_, probe_, dir_);
+  ASSERT_TRUE(pass.Queue(item, {&a, &b, &c}));
+  vm::TOutputOptions plain, effects;
+  transcoder_.GetOutputOptions(0, 0, plain);
+  transcoder_.GetOutputOptions(1, 0, effects);
+  EXPECT_EQ(plain.Tag, 10);
+  EXPECT_FALSE(plain.CustomHook);
+  EXPECT_EQ(effects.Tag, 12);  // the hook finds the file, not the merged item
+  EXPECT_TRUE(effects.CustomHook);
+  EXPECT_EQ(lists_.TaskEntryIDs, (std::vector<std::string>{"10", "10", "10"}));
+  transcoder_.StartTask(0);
+  transcoder_.ClearTasks();
+  KeepOutputs(lists_.MergeTemp);
+  int nextId = 100;
+  std::vector<std::string> taskIds;
+  vm::TJoinPass join(transcoder_, builder_.Settings);
+  ASSERT_TRUE(join.Queue(
+      lists_.MergeTemp, lists_.Merge_ID_LIST, [&](const std::string&) { return &item; }, nextId, taskIds));
+  transcoder_.StartTask(0);
+  transcoder_.ClearTasks();
+  const std::string joined = dir_ + "out/Edited_(new).mp4";
+  KeepOutputs({joined});
+
+  EXPECT_EQ(vmtest::DecodeErrors(joined), "");
+  const double start = samples[0].Seconds + samples[1].Seconds;
+  EXPECT_NEAR(vmtest::StreamDuration(joined, "v:0"), start + 2.0, 0.2);
+  // One second into the pattern's part: the cropped source one second after its clip start.
+  const std::string frame = GreyFrame(joined, start + 1.0);
+  const double toCropped = MeanDifference(frame, GreyFrame(cropped, 2.0));
+  const double toWhole = MeanDifference(frame, GreyFrame(pattern, 2.0));
+  EXPECT_LT(toCropped, 12) << toWhole;
+  EXPECT_GT(toWhole, 2 * toCropped);
+}
+
+TEST_F(MergePassesTest, AnEditThatNeedsThePictureStopsASoundMerge) {
+  const std::vector<vmtest::TMergeSample> samples = vmtest::MergeSamples();
+  TTree item = Item(10, "Sound");
+  item.Width = item.Height = 0;  // a sound profile
+  item.Extension = ".wav";
+  TTree a = File(11, samples[0].Path);
+  a.CropOn = true;
+  a.EdgeRight = 80;
+  a.EdgeBottom = 60;
+  const TTree b = File(12, samples[2].Path);
+  vm::TMergeFirstPass pass(queue_, lists_, probe_, dir_);
+  EXPECT_FALSE(pass.Queue(item, {&a, &b}));
+  EXPECT_NE(queue_.LastError().find("cannot be applied"), std::string::npos) << queue_.LastError();
+  EXPECT_EQ(transcoder_.TaskCount(), 0);
 }
 
 }  // namespace

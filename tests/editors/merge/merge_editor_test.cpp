@@ -128,6 +128,37 @@ TEST(MergeRebuild, MergedFilesLeaveTheOthersStayAndItemsComeLast) {
   EXPECT_EQ(item->Children()[0]->Kind(), vm::TNodeKind::MergedFile);
 }
 
+TEST(MergeRebuild, MergedFilesKeepTheirOwnEdits) {
+  vm::TEntryTree tree;
+  vm::TTree cut = FileEntry("/v/1.avi", 1);
+  cut.ClipOn = true;
+  cut.ClipStart = 500000;
+  cut.ClipEnd = 1500000;
+  cut.CropOn = true;
+  cut.EdgeRight = 160;
+  cut.EdgeBottom = 120;
+  cut.EffectOn = true;
+  cut.Brightness = 40;
+  tree.AddEntry(cut);
+  tree.AddEntry(FileEntry("/v/2.avi", 2));
+  Groups g;
+  vm::TMergeLists lists(g.paths, g.ids);
+  for (int id : {1, 2}) lists.AddAvailable("/v/" + std::to_string(id) + ".avi", id);
+  int nextId = 10;
+  lists.Merge({0, 1}, nextId);
+  vm::TMergeRebuild(tree, nextId, Describe).Apply(lists, {});
+  ASSERT_EQ(tree.TopLevelCount(), 1);
+  const vm::TListNode* item = tree.TopLevel()[0].get();
+  ASSERT_EQ(item->Children().size(), 2u);
+  const vm::TTree& first = item->Children()[0]->Data;
+  EXPECT_TRUE(first.ClipOn && first.CropOn && first.EffectOn);
+  EXPECT_EQ(first.ClipStart, 500000);
+  EXPECT_EQ(first.EdgeRight, 160);
+  EXPECT_EQ(first.Brightness, 40);
+  EXPECT_FALSE(item->Children()[1]->Data.CropOn);
+  EXPECT_EQ(item->Data.Duration, 1000000 + 2000000);  // the clipped file adds its section
+}
+
 TEST(MergeRebuild, VideoFollowsTheFilesAndSplitFilesKeepTheirIds) {
   vm::TEntryTree tree;
   Groups g;
@@ -186,10 +217,10 @@ TEST(MergeWindow, ButtonsFollowTheSelectionAndRenamingWorksInPlace) {
   for (int i = 0; i < 3; ++i) form.Lists().AddAvailable("/v/" + std::to_string(i) + ".avi", i);
   form.show();
   EXPECT_EQ(form.ListBox1->count(), 3);
-  EXPECT_FALSE(form.button_merge->isEnabled());
+  EXPECT_TRUE(form.button_merge->isEnabled());  // two or more files, chosen or not
   EXPECT_FALSE(form.button_split->isEnabled());
   form.ListBox1->item(0)->setSelected(true);
-  EXPECT_FALSE(form.button_merge->isEnabled());
+  EXPECT_TRUE(form.button_merge->isEnabled());
   form.ListBox1->item(1)->setSelected(true);
   EXPECT_TRUE(form.button_merge->isEnabled());
   form.button_merge->click();
@@ -234,6 +265,13 @@ TEST(MergeWindow, ButtonsFollowTheSelectionAndRenamingWorksInPlace) {
   EXPECT_EQ(form.ListBox2->item(0)->text(), "Trip");
   EXPECT_EQ(form.Lists().ListBox2, Lines{"Trip"});
   EXPECT_TRUE(form.isVisible());  // Enter did not press OK
+  // The renamed item stays chosen: Split and F2 work on it at once.
+  EXPECT_TRUE(form.ListBox2->item(0)->isSelected());
+  EXPECT_TRUE(form.button_split->isEnabled());
+  Press(form.ListBox2, Qt::Key_F2);
+  ASSERT_TRUE(form.Edit1->isVisible());
+  form.Edit1Exit();
+  EXPECT_EQ(form.Lists().ListBox2, Lines{"Trip"});
 
   form.ListBox2ListBoxDblClick();
   ASSERT_TRUE(form.Edit1->isVisible());
@@ -248,6 +286,20 @@ TEST(MergeWindow, ButtonsFollowTheSelectionAndRenamingWorksInPlace) {
   EXPECT_EQ(form.ListBox1->count(), 3);
   EXPECT_FALSE(form.button_split->isEnabled());
   EXPECT_EQ(nextId, 21);
+}
+
+TEST(MergeWindow, MergeWithoutAChoiceTakesAllTheFiles) {
+  vmtest::WidgetApp();
+  Groups g;
+  int nextId = 20;
+  vm::TForm_Merge form(g.paths, g.ids, nextId);
+  for (int i = 0; i < 2; ++i) form.Lists().AddAvailable("/v/" + std::to_string(i) + ".avi", i);
+  form.show();
+  ASSERT_TRUE(form.button_merge->isEnabled());
+  form.button_merge->click();
+  EXPECT_EQ(form.Lists().ListBox3, (Lines{"/v/0.avi", "/v/1.avi"}));
+  EXPECT_EQ(form.ListBox1->count(), 0);
+  EXPECT_FALSE(form.button_merge->isEnabled());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The windowed program killed with SIGKILL in the middle of a run comes back with its list:
-# the finished entry "Done", the one that was converting "Ready".
+# the finished entry "Done", the one that was converting "Ready", and nothing left of the
+# unfinished output.
 # Usage: kill_during_run.sh DRIVER PROGRAM_DIR WORK_DIR
 set -u
 driver=$1
@@ -44,6 +45,9 @@ VM_CONVERT=1 "$prog/vidmoor-driver" "$short" "$long" >"$work/log" 2>&1 &
 pid=$!
 # The state is on disk once the file says so; then the program dies without a word.
 wait_for "grep -qxF 'State=Converting' '$prog/List.dat' 2>/dev/null && grep -qxF 'State=Done' '$prog/List.dat'"
+# The long clip is being written under its temporary name only.
+ls -A "$prog/Output" | grep -q '^\.long_(new)\..*\.part$' || fail "no temporary file while converting"
+ls -A "$prog/Output" | grep -q '^long_' && fail "an unfinished file under its final name"
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 pid=
@@ -54,6 +58,12 @@ pid=$!
 wait_for "[ -f '$work/report' ] && [ \$(wc -l <'$work/report') -eq 2 ]"
 printf '%s\tDone\n%s\tReady\n' "$short" "$long" >"$work/expected"
 cmp -s "$work/report" "$work/expected" || fail "the list came back wrong"
+# The killed run's temporary file is gone; the finished output is all there is.
+left=$(ls -A "$prog/Output")
+case "$left" in
+  short_\(new\).*) [ "$(printf '%s\n' "$left" | wc -l)" -eq 1 ] || fail "left in the output folder: $left" ;;
+  *) fail "left in the output folder: $left" ;;
+esac
 kill -TERM "$pid"
 wait "$pid"
 echo "the list came back after SIGKILL with the right states"
