@@ -250,8 +250,7 @@ int MergeCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE
     for (const std::string& file : request.Files) events->Done(file, ShownFileName(output.FileName));
     events->Summary();
   } else {
-    std::fprintf(out, "%s
-", ShownFileName(output.FileName).c_str());
+    std::fprintf(out, "%s\n", ShownFileName(output.FileName).c_str());
     std::fflush(out);
   }
   return kExitOk;
