@@ -5,8 +5,8 @@
 set(VM_PKG_ROOT lib/vidmoor)
 set(VM_PKG_STAGE ${CMAKE_BINARY_DIR}/package)
 
-install(PROGRAMS ${VM_PROGRAM_DIR}/vidmoor ${VM_PROGRAM_DIR}/vidmoor-cli
-  DESTINATION ${VM_PKG_ROOT} COMPONENT deb EXCLUDE_FROM_ALL)
+# As targets, so that CPack strips them.
+install(TARGETS vidmoor vidmoor-cli RUNTIME DESTINATION ${VM_PKG_ROOT} COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${VM_PROGRAM_DIR}/format.dat ${VM_PROGRAM_DIR}/Help.html ${VM_PROGRAM_DIR}/Complete.wav
   DESTINATION ${VM_PKG_ROOT} COMPONENT deb EXCLUDE_FROM_ALL)
 install(DIRECTORY ${VM_PROGRAM_DIR}/data/ DESTINATION ${VM_PKG_ROOT}/data COMPONENT deb EXCLUDE_FROM_ALL

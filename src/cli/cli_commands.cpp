@@ -191,9 +191,12 @@ int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     TAVProbe probe;
     if (!probe.Open(file)) {
       PrintFailure(err, file, probe.LastError());
-      if (json)
-        std::fprintf(out, "%s\n",
-                     TJsonObject().Add("input", file).Add("error", probe.LastError()).Text().c_str());
+      if (json) {
+        // The message without the file's name, which "input" holds.
+        std::string message = probe.LastError();
+        if (message.compare(0, file.size() + 2, file + ": ") == 0) message.erase(0, file.size() + 2);
+        std::fprintf(out, "%s\n", TJsonObject().Add("input", file).Add("error", message).Text().c_str());
+      }
       status = kExitFailed;
       continue;
     }

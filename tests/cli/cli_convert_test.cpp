@@ -292,7 +292,11 @@ TEST_F(CliTest, AnInterruptedConversionLeavesNoOutput) {
     if (catalogue.FormatList()[static_cast<std::size_t>(i)].Width >= 1920) slow = i;
   ASSERT_GE(slow, 0);
   const std::string program = vmtest::ProgramDir() + "vidmoor-cli";
-  const std::string clip = Clip();
+  // Long enough that the interrupt comes before the end: an output finished meanwhile is kept.
+  const std::string clip =
+      vmtest::Generate("cli-long.avi",
+                       "-f lavfi -i testsrc=duration=10:size=320x240:rate=15 -f lavfi -i "
+                       "sine=duration=10:sample_rate=44100 -c:v mpeg4 -c:a mp2");
   const std::string index = std::to_string(slow);
   int errPipe[2];
   ASSERT_EQ(pipe(errPipe), 0);

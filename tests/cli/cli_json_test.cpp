@@ -30,14 +30,16 @@ std::string Tone() {
   return vmtest::Generate("cli-tone.wav", "-f lavfi -i sine=duration=1:sample_rate=22050");
 }
 
-// Tags, a language, a default flag and a picture shown wider than it is stored (4:3 stored
-// 320x240 with 2:1 pixels gives 640x240), turned a quarter for display.
+// Tags, a language, a default flag and a picture shown wider than it is stored (stored
+// 320x240 with 2:1 pixels gives 640x240), turned a quarter for display (only a copy keeps that).
 std::string TaggedFile() {
-  return vmtest::Generate("cli-json-tagged.mp4",
-                          "-f lavfi -i testsrc=duration=0.5:size=320x240:rate=25 -f lavfi -i "
-                          "sine=duration=0.5 -c:v libx264 -preset ultrafast -c:a aac -vf setsar=2/1 "
-                          "-metadata title='Süd \"Quote\"' -metadata:s:a:0 language=ger "
-                          "-disposition:a:0 default -metadata:s:v:0 rotate=90");
+  const std::string tagged = vmtest::Generate(
+      "cli-json-tagged.mp4",
+      "-f lavfi -i testsrc=duration=0.5:size=320x240:rate=25 -f lavfi -i sine=duration=0.5 -c:v libx264 "
+      "-preset ultrafast -pix_fmt yuv420p -c:a aac -vf setsar=2/1 "
+      "-metadata title='Süd \"Quote\"' -metadata:s:a:0 language=ger -disposition:a:0 default");
+  return vmtest::Generate("cli-json-turned.mp4",
+                          "-i '" + tagged + "' -map 0 -c copy -metadata:s:v:0 rotate=90");
 }
 
 class CliJsonTest : public ::testing::Test {
@@ -82,10 +84,10 @@ TEST_F(CliJsonTest, InfoDescribesEveryFileAndStream) {
   const QJsonArray streams = tagged.value("streams").toArray();
   ASSERT_EQ(streams.size(), 2);
   const QJsonObject turned = streams[0].toObject();
-  EXPECT_EQ(Text(turned, "profile"), "Constrained Baseline");
-  EXPECT_EQ(turned.value("rotation").toInt(), 90);
-  EXPECT_EQ(turned.value("display_width").toInt(), 240);   // upright: 240 stored rows ...
-  EXPECT_EQ(turned.value("display_height").toInt(), 640);  // ... by 320 columns of 2:1 pixels
+  EXPECT_EQ(Text(turned, "profile"), "Constrained Baseline");  // what x264 makes at ultrafast
+  EXPECT_EQ(turned.value("rotation").toInt() % 180, 90);       // a quarter turn either way
+  EXPECT_EQ(turned.value("display_width").toInt(), 240);       // upright: 240 stored rows ...
+  EXPECT_EQ(turned.value("display_height").toInt(), 640);      // ... by 320 columns of 2:1 pixels
   const QJsonObject german = streams[1].toObject();
   EXPECT_EQ(Text(german, "language"), "ger");
   EXPECT_TRUE(german.value("default").toBool());

@@ -42,7 +42,7 @@ out=$("$work/root/usr/bin/vidmoor-cli" convert -q -p 0 "$work/clip.avi")
 
 # Installed and removed for real, where this may change the system.
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null && ! dpkg -s vidmoor >/dev/null 2>&1; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-download "$deb" >"$work/apt.log" 2>&1 ||
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$work/apt.log" 2>&1 ||
     fail "apt-get install failed: $(cat "$work/apt.log")"
   /usr/bin/vidmoor-cli check >/dev/null || fail "the installed vidmoor-cli does not start"
   DEBIAN_FRONTEND=noninteractive apt-get remove -y -q vidmoor >>"$work/apt.log" 2>&1 ||
