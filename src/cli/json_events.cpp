@@ -29,6 +29,7 @@ void TJsonEvents::Line(const std::string& json) {
 void TJsonEvents::Progress(const std::string& input, std::int64_t current, std::int64_t total, int fps,
                            const char* pass) {
   TInputClock& clock = ClockOf(input);
+  if (clock.startedAt < 0) clock.startedAt = current;
   const int percent = ProgressPercent(current, total);
   const auto now = TClock::now();
   if (percent == clock.lastPercent || (clock.lastPercent >= 0 && now - clock.lastShown < kProgressGap))
@@ -43,10 +44,11 @@ void TJsonEvents::Progress(const std::string& input, std::int64_t current, std::
   else
     json.AddNull("percent");
   json.Add("fps", fps);
-  // The rest at the speed so far.
+  // The rest at the speed measured since the first event; unknown until there is one.
   const double elapsed = SecondsSince(clock.started);
-  if (total > 0 && current > 0 && current < total)
-    json.Add("eta_s", elapsed * static_cast<double>(total - current) / static_cast<double>(current));
+  const std::int64_t done = current - clock.startedAt;
+  if (total > 0 && current < total && done > 0 && elapsed >= 0.5)
+    json.Add("eta_s", elapsed * static_cast<double>(total - current) / static_cast<double>(done));
   else
     json.AddNull("eta_s");
   Line(json.Text());

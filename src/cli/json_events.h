@@ -25,7 +25,8 @@ class TJsonEvents {
 
  private:
   struct TInputClock {
-    TClock::time_point started;
+    TClock::time_point started;   // its first progress event
+    std::int64_t startedAt = -1;  // the position then, microseconds
     TClock::time_point lastShown;
     int lastPercent = -1;
   };
