@@ -192,9 +192,7 @@ int InfoCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     if (!probe.Open(file)) {
       PrintFailure(err, file, probe.LastError());
       if (json) {
-        // The message without the file's name, which "input" holds.
-        std::string message = probe.LastError();
-        if (message.compare(0, file.size() + 2, file + ": ") == 0) message.erase(0, file.size() + 2);
+        const std::string message = WithoutFileName(file, probe.LastError());  // "input" names it
         std::fprintf(out, "%s\n", TJsonObject().Add("input", file).Add("error", message).Text().c_str());
       }
       status = kExitFailed;

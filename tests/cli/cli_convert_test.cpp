@@ -13,6 +13,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_run.h"
+#include "cli/cli_samples.h"
 #include "common/main_thread.h"
 #include "core/catalogue/profile_catalogue.h"
 #include "support/test_paths.h"
@@ -22,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using vmtest::Cli;
+using vmtest::CliClip;
+using vmtest::CliTone;
 using vmtest::TCliRun;
 
 std::vector<std::string> FilesIn(const std::string& dir) {
@@ -29,16 +32,6 @@ std::vector<std::string> FilesIn(const std::string& dir) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
   return names;
-}
-
-std::string Clip() {
-  return vmtest::Generate("cli-clip.avi",
-                          "-f lavfi -i testsrc=duration=1:size=320x240:rate=15 -f lavfi -i "
-                          "sine=duration=1:sample_rate=44100 -c:v mpeg4 -c:a mp2");
-}
-
-std::string Tone() {
-  return vmtest::Generate("cli-tone.wav", "-f lavfi -i sine=duration=1:sample_rate=22050");
 }
 
 std::string ProbeValue(const std::string& file, const std::string& entries) {
@@ -111,7 +104,7 @@ TEST_F(CliTest, ProfilesListsTheCatalogueOnePerLine) {
 }
 
 TEST_F(CliTest, InfoShowsTheProbesText) {
-  const TCliRun run = Cli({"info", Clip()});
+  const TCliRun run = Cli({"info", CliClip()});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.out.find("Duration:"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find('\r'), std::string::npos);
@@ -125,7 +118,7 @@ TEST_F(CliTest, ConvertWritesNewFilesWithTheCommandLinesSettings) {
   const std::vector<std::string> args = {"convert", "-p",         "3GP - MPEG-4 (320x240)",
                                          "-o",      dir_ + "out", "--size",
                                          "176x144", "--start",    "0.2",
-                                         "--end",   "0.7",        Clip()};
+                                         "--end",   "0.7",        CliClip()};
   const TCliRun run = Cli(args);
   ASSERT_EQ(run.code, 0) << run.err;
   const std::string first = dir_ + "out/cli-clip_(new).3gp";
@@ -143,7 +136,7 @@ TEST_F(CliTest, ConvertWritesNewFilesWithTheCommandLinesSettings) {
 }
 
 TEST_F(CliTest, AVideoProfileSkipsFilesWithoutVideo) {
-  const TCliRun run = Cli({"convert", "-q", "-p", "0", "-o", dir_, Tone(), CoverArtSong(), Clip()});
+  const TCliRun run = Cli({"convert", "-q", "-p", "0", "-o", dir_, CliTone(), CoverArtSong(), CliClip()});
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("cli-tone.wav: the file has no video"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("cli-cover.mp3: the file has no video"), std::string::npos) << run.err;
@@ -239,22 +232,22 @@ TEST_F(CliTest, FailuresAreReportedAndLeaveNoOutput) {
       // The engine's message names the file already: once on the line, not twice.
       {{"convert", "-o", out, dir_ + "missing.avi"}, 1, dir_ + "missing.avi: no such file or directory\n"},
       {{"convert", "-o", out, corrupt}, 1, corrupt + ": Unknown format\n"},
-      {{"convert", "-p", "No Such Profile", "-o", out, Clip()}, 2, "unknown profile 'No Such Profile'"},
-      {{"convert", "-p", "9999", "-o", out, Clip()}, 2, "unknown profile '9999'"},
-      {{"convert", "-o", blocker + "/sub", Clip()},
+      {{"convert", "-p", "No Such Profile", "-o", out, CliClip()}, 2, "unknown profile 'No Such Profile'"},
+      {{"convert", "-p", "9999", "-o", out, CliClip()}, 2, "unknown profile '9999'"},
+      {{"convert", "-o", blocker + "/sub", CliClip()},
        1,
        "cannot write to the output folder '" + blocker + "/sub'"},
-      {{"convert", "-p", "MP3 - MPEG Layer-3 Audio", "--size", "320x240", "-o", out, Clip()},
+      {{"convert", "-p", "MP3 - MPEG Layer-3 Audio", "--size", "320x240", "-o", out, CliClip()},
        2,
        "--size needs a video profile"},
-      {{"convert", "--crop", "0:0:640:480", "-o", out, Clip()}, 1, "lies outside the 320x240 picture"},
+      {{"convert", "--crop", "0:0:640:480", "-o", out, CliClip()}, 1, "lies outside the 320x240 picture"},
       // MPEG-1 knows no 7 frame/s: the engine's message when the task starts, and no file.
-      {{"convert", "-p", "MPEG-1 - VCD Video (352x288)", "--rate", "7", "-o", out, Clip()},
+      {{"convert", "-p", "MPEG-1 - VCD Video (352x288)", "--rate", "7", "-o", out, CliClip()},
        1,
        "cli-clip.avi: Error while opening encoder"},
-      {{"convert", "--bogus", Clip()}, 2, "unknown option '--bogus'"},
+      {{"convert", "--bogus", CliClip()}, 2, "unknown option '--bogus'"},
       // An encoder these libraries lack is named before anything is converted.
-      {{"convert", "--vcodec", "libnosuchvideo", "-o", out, Clip()},
+      {{"convert", "--vcodec", "libnosuchvideo", "-o", out, CliClip()},
        1,
        "cli-clip.avi: The encoder \"libnosuchvideo\""},
   };
@@ -337,7 +330,7 @@ TEST_F(CliTest, AWriteErrorEndsTheTaskWithAClearMessageAndLeavesNothing) {
   const std::string out = dir_ + "out";
   std::string text;
   const int status = vmtest::Run("bash -c \"trap '' XFSZ; ulimit -f 8; exec '" + program +
-                                     "' convert -q -o '" + out + "' '" + Clip() + "'\" 2>&1",
+                                     "' convert -q -o '" + out + "' '" + CliClip() + "'\" 2>&1",
                                  &text);
   EXPECT_EQ(status, 1) << text;
   EXPECT_NE(text.find("Writing to the disk of \"" + out + "\" failed"), std::string::npos) << text;
@@ -412,7 +405,7 @@ TEST_F(CliTest, OutputsAreCheckedAndFilesConvertAtOnce) {
   const std::string four = vmtest::Generate("cli-clip-4s.avi",
                                             "-f lavfi -i testsrc=duration=4:size=320x240:rate=25 -f lavfi -i "
                                             "sine=duration=4:sample_rate=44100 -c:v mpeg4 -c:a mp2");
-  const TCliRun both = Cli({"convert", "-q", "-j", "2", "-o", out, four, cut, Clip()});
+  const TCliRun both = Cli({"convert", "-q", "-j", "2", "-o", out, four, cut, CliClip()});
   EXPECT_EQ(both.code, 1) << both.err;
   std::vector<std::string> written;
   std::istringstream lines(both.out);
@@ -432,10 +425,10 @@ TEST_F(CliTest, OutputsAreCheckedAndFilesConvertAtOnce) {
   EXPECT_EQ(FilesIn(out).size(), 2u);
 
   const std::string program = vmtest::ProgramDir() + "vidmoor-cli";
-  EXPECT_EQ(vmtest::Run("'" + program + "' convert -j 0 '" + Clip() + "' 2>/dev/null"), 2);
-  EXPECT_EQ(vmtest::Run("'" + program + "' convert -j many '" + Clip() + "' 2>/dev/null"), 2);
+  EXPECT_EQ(vmtest::Run("'" + program + "' convert -j 0 '" + CliClip() + "' 2>/dev/null"), 2);
+  EXPECT_EQ(vmtest::Run("'" + program + "' convert -j many '" + CliClip() + "' 2>/dev/null"), 2);
   // More than the cores: converted with as many as there are, and said so.
-  const TCliRun many = Cli({"convert", "-j", "4096", "-o", dir_ + "many", Clip()});
+  const TCliRun many = Cli({"convert", "-j", "4096", "-o", dir_ + "many", CliClip()});
   EXPECT_EQ(many.code, 0) << many.err;
   EXPECT_NE(many.err.find("-j 4096 is more than the"), std::string::npos) << many.err;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cli/cli_samples.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -22,10 +23,7 @@ TEST(CliInstalled, ConvertsFromAReadOnlyProgramFolder) {
   // The user's own Setup.ini names the output folder.
   fs::create_directories(scratch + "config/vidmoor");
   std::ofstream(scratch + "config/vidmoor/Setup.ini") << "[Setup]\nOutputDir=" << scratch << "chosen\n";
-  const std::string source = vmtest::Generate(
-      "cli-clip.avi",
-      "-f lavfi -i testsrc=duration=1:size=320x240:rate=15 -f lavfi -i sine=duration=1:sample_rate=44100 "
-      "-c:v mpeg4 -c:a mp2");
+  const std::string source = vmtest::CliClip();
 
   const std::string env = "HOME='" + scratch + "home' XDG_CONFIG_HOME='" + scratch +
                           "config' XDG_VIDEOS_DIR='" + scratch + "videos' ";

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "cli/cli_run.h"
+#include "cli/cli_samples.h"
 #include "cli/json_lines.h"
 #include "common/main_thread.h"
 #include "core/catalogue/profile_catalogue.h"
@@ -15,20 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using vmtest::Cli;
+using vmtest::CliClip;
+using vmtest::CliTone;
 using vmtest::Events;
 using vmtest::JsonLines;
 using vmtest::TCliRun;
 using vmtest::Text;
-
-std::string Clip() {
-  return vmtest::Generate("cli-clip.avi",
-                          "-f lavfi -i testsrc=duration=1:size=320x240:rate=15 -f lavfi -i "
-                          "sine=duration=1:sample_rate=44100 -c:v mpeg4 -c:a mp2");
-}
-
-std::string Tone() {
-  return vmtest::Generate("cli-tone.wav", "-f lavfi -i sine=duration=1:sample_rate=22050");
-}
 
 // Tags, a language, a default flag and a picture shown wider than it is stored (stored
 // 320x240 with 2:1 pixels gives 640x240), turned a quarter for display (only a copy keeps that).
@@ -54,16 +47,16 @@ class CliJsonTest : public ::testing::Test {
 
 TEST_F(CliJsonTest, InfoDescribesEveryFileAndStream) {
   const std::string missing = dir_ + "nothing.avi";
-  const TCliRun run = Cli({"info", "--json", Clip(), TaggedFile(), missing});
+  const TCliRun run = Cli({"info", "--json", CliClip(), TaggedFile(), missing});
   EXPECT_EQ(run.code, 1);  // one file could not be read
   const auto files = JsonLines(run.out);
   ASSERT_EQ(files.size(), 3u) << run.out;
 
   const QJsonObject& clip = files[0];
-  EXPECT_EQ(Text(clip, "input"), Clip());
+  EXPECT_EQ(Text(clip, "input"), CliClip());
   EXPECT_EQ(Text(clip, "container"), "avi");
   EXPECT_NEAR(clip.value("duration").toDouble(), 1.0, 0.1);
-  EXPECT_EQ(clip.value("size").toInteger(), static_cast<qint64>(fs::file_size(Clip())));
+  EXPECT_EQ(clip.value("size").toInteger(), static_cast<qint64>(fs::file_size(CliClip())));
   const QJsonArray clipStreams = clip.value("streams").toArray();
   ASSERT_EQ(clipStreams.size(), 2);
   const QJsonObject video = clipStreams[0].toObject();
@@ -120,7 +113,8 @@ TEST_F(CliJsonTest, ProfilesCarryTheCatalogue) {
 
 TEST_F(CliJsonTest, ConvertTellsOneResultPerInputThenTheSummary) {
   const std::string missing = dir_ + "gone.avi";
-  const TCliRun run = Cli({"convert", "--json", "-p", "0", "-o", dir_ + "out", Tone(), missing, Clip()});
+  const TCliRun run =
+      Cli({"convert", "--json", "-p", "0", "-o", dir_ + "out", CliTone(), missing, CliClip()});
   EXPECT_EQ(run.code, 1);  // exit status as without --json
   const auto lines = JsonLines(run.out);
   ASSERT_FALSE(lines.empty()) << run.out;
@@ -132,8 +126,8 @@ TEST_F(CliJsonTest, ConvertTellsOneResultPerInputThenTheSummary) {
     EXPECT_TRUE(results.emplace(Text(line, "input"), event).second)
         << "two results for " << Text(line, "input");
   }
-  EXPECT_EQ(results,
-            (std::map<std::string, std::string>{{Tone(), "skipped"}, {missing, "failed"}, {Clip(), "done"}}));
+  EXPECT_EQ(results, (std::map<std::string, std::string>{
+                         {CliTone(), "skipped"}, {missing, "failed"}, {CliClip(), "done"}}));
 
   const auto done = Events(lines, "done");
   ASSERT_EQ(done.size(), 1u);
@@ -141,7 +135,7 @@ TEST_F(CliJsonTest, ConvertTellsOneResultPerInputThenTheSummary) {
   EXPECT_EQ(Text(done[0], "check"), "ok");
   EXPECT_GT(done[0].value("seconds").toDouble(), 0);
   for (const QJsonObject& progress : Events(lines, "progress")) {
-    EXPECT_EQ(Text(progress, "input"), Clip());
+    EXPECT_EQ(Text(progress, "input"), CliClip());
     EXPECT_GE(progress.value("percent").toInt(), 0);
     EXPECT_LE(progress.value("percent").toInt(), 100);
   }
@@ -161,7 +155,7 @@ TEST_F(CliJsonTest, GnuParallelSpreadsAFolderOverProcesses) {
   std::vector<std::string> inputs;
   for (int i = 1; i <= 4; ++i) {
     inputs.push_back(dir_ + "take" + std::to_string(i) + ".avi");
-    fs::copy_file(Clip(), inputs.back());
+    fs::copy_file(CliClip(), inputs.back());
   }
   std::string out;
   const std::string command = "cd '" + dir_ + "' && parallel -j 2 --will-cite '" + vmtest::ProgramDir() +

@@ -1,7 +1,6 @@
 #include "app/player/preview_panel.h"
 
 #include <QApplication>
-#include <QThread>
 #include <cmath>
 
 #include "common/text_format.h"
@@ -121,7 +120,7 @@ void TPreviewPanel::FFPlayerFileOpen(std::int64_t duration) {
 
 void TPreviewPanel::FFPlayerPosition(std::int64_t pts) {
   if (workspace_.PreviewDuration <= 0) return;
-  if (!c_.bsSkinSlider2->isSliderDown() && !seekDragging_)
+  if (!c_.bsSkinSlider2->isSliderDown() && !drag_.Dragging())
     c_.bsSkinSlider2->setValue(int(kSliderMax * pts / workspace_.PreviewDuration));
   c_.Label8->setText(QString::fromStdString(FormatTime(pts)));
 }
@@ -129,42 +128,19 @@ void TPreviewPanel::FFPlayerPosition(std::int64_t pts) {
 void TPreviewPanel::bsSkinSlider2Down() {
   // A click jumps the knob before the bar counts as held: the seek starts here.
   if (NothingOpen()) return;
-  if (!player_.IsPaused()) {
-    player_.Pause();
-    resumeAfterSeek_ = true;
-  }
-  seekDragging_ = true;
-  player_.Seek(sfKeyFrame, SliderTime(c_.bsSkinSlider2->value()));
+  drag_.Follow(SliderTime(c_.bsSkinSlider2->value()));
 }
 
 void TPreviewPanel::bsSkinSlider2Change(int value) {
   c_.PLAY_BAR->resize(int(std::lround(value - value * 0.11)), c_.PLAY_BAR->height());
-  if (c_.bsSkinSlider2->isSliderDown()) {
-    if (!player_.IsPaused()) {
-      player_.Pause();
-      resumeAfterSeek_ = true;
-    }
-    seekDragging_ = true;
-    // On the way the key frames follow the knob; the release shows the exact picture.
-    player_.Seek(sfKeyFrame, SliderTime(value));
-  }
+  if (c_.bsSkinSlider2->isSliderDown()) drag_.Follow(SliderTime(value));
   c_.bsSkinSlider2->repaint();
 }
 
 void TPreviewPanel::bsSkinSlider2MouseUp() {
-  if (!seekDragging_) return;
   const QString before = c_.Label8->text();
-  player_.SeekAfterPending(0, SliderTime(c_.bsSkinSlider2->value()));
-  for (int i = 0; i < 100 && c_.Label8->text() == before; ++i) {
-    QApplication::processEvents();
-    QThread::msleep(10);
-  }
-  if (resumeAfterSeek_) {
-    player_.Resume();
+  if (drag_.Release(SliderTime(c_.bsSkinSlider2->value()), [&] { return c_.Label8->text() != before; }))
     SetButtons(false, true, true, true);
-    resumeAfterSeek_ = false;
-  }
-  seekDragging_ = false;
 }
 
 void TPreviewPanel::FFPlayerState(TPlayState state) {

@@ -16,6 +16,7 @@
 #include "service/glim_image.h"
 #include "service/player_view.h"
 #include "service/seek_bar_control.h"
+#include "service/seek_drag.h"
 
 namespace vm {
 
@@ -83,13 +84,12 @@ class TPreviewPanel : public QObject {
   TPreviewControls c_;
   TWorkspaceState& workspace_;
   TFFPlayer& player_;
+  TSeekDrag drag_{player_};
   TSnapshotSettings snapshots_;
   std::function<void(const std::string&)> warn_;
   TPlayerView* view_ = nullptr;
   TSeekBarControl* seekBar_ = nullptr;
   TSnapshotNotice* notice_ = nullptr;
-  bool seekDragging_ = false;
-  bool resumeAfterSeek_ = false;
 };
 
 }  // namespace vm

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShowEvent>
-#include <QThread>
 #include <QTimer>
 #include <cmath>
 
@@ -263,7 +262,8 @@ bool TForm_clip::FormActivate() {
   // Whatever played before reports to its own window while it stops.
   player_.Stop(true);
   TakePlayerEvents();
-  dragging_ = seekDragging_ = resumeAfterSeek_ = false;
+  dragging_ = false;
+  drag_.Reset();
   section_.Cancel();
   track_.SetDuration(0);
   track_.Reset();
@@ -333,7 +333,7 @@ void TForm_clip::FFPlayerFileOpen(std::int64_t duration) {
 void TForm_clip::FFPlayerPosition(std::int64_t position) {
   if (track_.Duration() <= 0) return;
   Label8->setText(TimeText(position));
-  if (!bsSkinSlider2->isSliderDown() && !seekDragging_)
+  if (!bsSkinSlider2->isSliderDown() && !drag_.Dragging())
     bsSkinSlider2->setValue(int(kSliderMax * position / track_.Duration()));
   if (section_.EndReached(position, track_.ClipEnd())) player_.Pause();
   GlimButton1->setEnabled(position < track_.ClipEnd());
@@ -461,44 +461,22 @@ void TForm_clip::MarkerUp() {
 void TForm_clip::bsSkinSlider2Down() {
   // A click jumps the knob before the bar counts as held: the seek starts here.
   if (NothingOpen()) return;
-  if (!player_.IsPaused()) {
-    player_.Pause();
-    resumeAfterSeek_ = true;
-  }
-  seekDragging_ = true;
-  player_.Seek(sfKeyFrame, SliderTime(bsSkinSlider2->value()));
+  drag_.Follow(SliderTime(bsSkinSlider2->value()));
 }
 
 void TForm_clip::bsSkinSlider2Change(int value) {
   PLAY_BAR->resize(int(std::lround(value - 0.075 * value)), PLAY_BAR->height());
-  if (bsSkinSlider2->isSliderDown()) {
-    if (!player_.IsPaused()) {
-      player_.Pause();
-      resumeAfterSeek_ = true;
-    }
-    seekDragging_ = true;
-    // On the way the key frames follow the knob; the release shows the exact picture.
-    player_.Seek(sfKeyFrame, SliderTime(value));
-  }
+  if (bsSkinSlider2->isSliderDown()) drag_.Follow(SliderTime(value));
 }
 
 void TForm_clip::bsSkinSlider2MouseUp() {
-  if (!seekDragging_) return;
   const QString before = Label8->text();
-  player_.SeekAfterPending(0, SliderTime(bsSkinSlider2->value()));
-  for (int i = 0; i < 100 && Label8->text() == before; ++i) {
-    QApplication::processEvents();
-    QThread::msleep(10);
-  }
-  if (resumeAfterSeek_) {
-    player_.Resume();
+  if (drag_.Release(SliderTime(bsSkinSlider2->value()), [&] { return Label8->text() != before; })) {
     GlimButton_play->setEnabled(false);
     GlimButton_play1->setEnabled(false);
     GlimButton_pause->setEnabled(true);
     GlimButton_stop->setEnabled(true);
-    resumeAfterSeek_ = false;
   }
-  seekDragging_ = false;
 }
 
 void TForm_clip::SOUND_ONClick() {

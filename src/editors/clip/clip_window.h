@@ -17,6 +17,7 @@
 #include "media/player/ff_player.h"
 #include "service/glim_button.h"
 #include "service/glim_image.h"
+#include "service/seek_drag.h"
 
 namespace vm {
 
@@ -129,14 +130,13 @@ class TForm_clip : public QDialog {
   std::int64_t SliderTime(int value) const;
 
   TFFPlayer& player_;
+  TSeekDrag drag_{player_};
   TClipTrack track_;
   TSectionPlay section_;
   std::int64_t storedStart_ = 0;
   std::int64_t storedEnd_ = 0;
   bool dragging_ = false;
   int lastCursorX_ = 0;
-  bool seekDragging_ = false;
-  bool resumeAfterSeek_ = false;
   // The player's handlers while this window has taken them over.
   TSeekBarControl* seekBar_ = nullptr;
   bool holdsPlayer_ = false;
