@@ -280,12 +280,15 @@ void TCustomPlayer::Seek(TSeekFlags flags, std::int64_t position) {
   if (!playback) return;
   if (flags & sfByte) {
     playback->RequestSeek(flags, position, 0);
-    return;
+  } else {
+    std::int64_t target = position;
+    if (playback->Duration() >= 0 && playback->Duration() < target) target = playback->Duration();
+    target += playback->StartTime();
+    playback->RequestSeek(flags, target, position <= 0 ? 1 : 0);
   }
-  std::int64_t target = position;
-  if (playback->Duration() >= 0 && playback->Duration() < target) target = playback->Duration();
-  target += playback->StartTime();
-  playback->RequestSeek(flags, target, position <= 0 ? 1 : 0);
+  // After the request: a position counted before it is stale, one counted after it waits
+  // for the seek's picture.
+  ++seeksAsked_;
 }
 
 void TCustomPlayer::SeekAfterPending(TSeekFlags flags, std::int64_t position) {
@@ -398,8 +401,10 @@ void TCustomPlayer::PostEvent(const TPlayerEvent& event) {
 }
 
 void TCustomPlayer::PositionUpdate() {
+  const int seeks = seeksAsked_;
   std::shared_ptr<TPlayback> playback = Current();
-  if (!playback || playback->ImageSequence()) return;
+  // A picture shown while a seek waits to be taken up is from before it.
+  if (!playback || playback->ImageSequence() || playback->SeekPending()) return;
   std::int64_t pos;
   const std::int64_t start = playback->StartTime();
   const std::int64_t duration = playback->Duration();
@@ -429,7 +434,7 @@ void TCustomPlayer::PositionUpdate() {
     if (first || moved > 10000) {
       lastReported_ = pos;
       reportedSerial_ = serial;
-      if (PositionHandler()) PostEvent({TPlayerEvent::evPosition, psPlay, pos});
+      if (PositionHandler()) PostEvent({TPlayerEvent::evPosition, psPlay, pos, seeks});
     }
   }
   if (!playback->LiveCapture() && !playback->EndReported() && playback->AllQueuesDrained()) {
@@ -447,6 +452,7 @@ void TCustomPlayer::EventThread() {
       // The handlers are read where they run: the owner may swap them between two events.
       case TPlayerEvent::evPosition:
         call = [this, event] {
+          if (event.Seeks != seeksAsked_) return;
           if (const TPositionEvent handler = PositionHandler()) handler(this, event.Position);
         };
         break;

@@ -138,6 +138,9 @@ class TCustomPlayer : public TFFBaseComponent {
   std::string fileName_;
   std::string lastError_;
   std::atomic<std::int64_t> position_{-1};
+  // Seeks asked for so far. A position raised before the last one is stale by the time it
+  // arrives (it waited in the event queue) and is not told.
+  std::atomic<int> seeksAsked_{0};
   std::atomic<TPlayState> state_{psStop};
   std::atomic<int> audioVolume_{128};
   std::atomic<bool> mute_{false};

@@ -15,6 +15,7 @@ struct TPlayerEvent {
   TKind Kind = evNone;
   TPlayState State = psStop;
   std::int64_t Position = 0;
+  int Seeks = 0;  // a position's: the seeks asked for when it was raised
 };
 
 class TPlayerEventQueue {
