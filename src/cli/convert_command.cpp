@@ -57,6 +57,7 @@ bool ApplyRequest(const TConvertRequest& r, TTree& e, std::string& error) {
   if (r.Width) {
     e.Width = *r.Width;
     e.Height = *r.Height;
+    e.UserSize = true;
   }
   if (r.VideoBitrate) e.VideoBitrate = *r.VideoBitrate;
   if (r.AudioBitrate) e.AudioBitrate = *r.AudioBitrate;

@@ -142,6 +142,8 @@ TEST_F(CliTest, AVideoProfileSkipsFilesWithoutVideo) {
   EXPECT_NE(run.err.find("cli-cover.mp3: the file has no video"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, dir_ + "cli-clip_(new).mp4\n");
   EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"cli-clip_(new).mp4"});
+  // Profile 0's 1280x720 is a box: the 320x240 clip keeps its own size.
+  EXPECT_EQ(ProbeValue(dir_ + "cli-clip_(new).mp4", "stream=width,height"), "320\n240");
 }
 
 TEST_F(CliTest, CoverArtSongsConvertAsAudio) {
@@ -171,8 +173,9 @@ TEST_F(CliTest, AlphaAndPaletteSourcesConvertForDevices) {
   }
 }
 
-// Phone recordings stand upright and non-square pixels keep their shape: the picture inside
-// the bars has the proportions the source is shown with, and no turn is left for the player.
+// Phone recordings stand upright and non-square pixels keep their shape: the picture has the
+// proportions the source is shown with, and no turn is left for the player. A profile's size
+// is a box the frame shrinks to without bars; a typed size and H.263 keep their frame, with bars.
 TEST_F(CliTest, OutputsKeepTheShapeTheSourceIsShownWith) {
   // Left half white, right half grey: the white half tells which way the picture was turned.
   const std::string halves = vmtest::Generate(
@@ -180,23 +183,37 @@ TEST_F(CliTest, OutputsKeepTheShapeTheSourceIsShownWith) {
       "-f lavfi -i color=white:size=128x144:duration=0.4:rate=10,pad=256:144:0:0:gray -c:v mpeg4 -q:v 2");
   const std::string turned =
       vmtest::Generate("cli-turned.mp4", "-i '" + halves + "' -c copy -metadata:s:v rotate=90");
+  const std::string phone = vmtest::Generate(
+      "cli-phone.mp4",
+      "-f lavfi -i color=white:size=480x270:duration=0.4:rate=10 -c:v mpeg4 -q:v 2 -metadata:s:v rotate=90");
+  const std::string film = vmtest::Generate(
+      "cli-film.mp4", "-f lavfi -i color=white:size=480x200:duration=0.4:rate=10 -c:v mpeg4");
   const std::string wide = vmtest::Generate(
       "cli-wide-pixels.mp4",
       "-f lavfi -i color=white:size=640x360:duration=0.4:rate=10,setsar=2 -c:v mpeg4 -q:v 2");
+  const std::string mp4 = "MP4 - H.264/AAC (1280x720)", small = "3GP - MPEG-4 (320x240)";
   struct Case {
-    std::string source, size;
-    int width, height;  // of the picture inside the bars
+    std::string source, profile, size;  // size "": the profile's own
+    int frameWidth, frameHeight;
+    int width, height;  // of the picture inside any bars
   } cases[] = {
-      {turned, "1280x720", 408, 720},   // shown 144x256: a portrait picture with bars at the sides
-      {turned, "720x1280", 720, 1280},  // and into a portrait frame it fills it
-      {wide, "1280x720", 1280, 360},    // 640x360 at 2:1 shows as 1280x360
+      {turned, mp4, "1280x720", 1280, 720, 408, 720},   // shown 144x256: bars at the sides
+      {turned, mp4, "720x1280", 720, 1280, 720, 1280},  // and into a portrait frame it fills it
+      {wide, mp4, "1280x720", 1280, 720, 1280, 360},    // 640x360 at 2:1 shows as 1280x360
+      {turned, mp4, "", 144, 256, 144, 256},            // smaller than the box: not enlarged
+      {phone, small, "", 180, 320, 180, 320},           // shown 270x480: the box turns
+      {film, small, "", 320, 134, 320, 134},            // 2.4:1, no bars
+      {film, "3GP - H.263 (176x144)", "", 176, 144, 176, 76},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.source + " into " + c.size);
-    const TCliRun run =
-        Cli({"convert", "-q", "-p", "MP4 - H.264/AAC (1280x720)", "--size", c.size, "-o", dir_, c.source});
+    SCOPED_TRACE(c.source + " into " + c.profile + " " + c.size);
+    std::vector<std::string> args = {"convert", "-q", "-p", c.profile, "-o", dir_, c.source};
+    if (!c.size.empty()) args.insert(args.begin() + 4, {"--size", c.size});
+    const TCliRun run = Cli(args);
     ASSERT_EQ(run.code, 0) << run.err;
     const std::string out = run.out.substr(0, run.out.find('\n'));
+    EXPECT_EQ(ProbeValue(out, "stream=width,height"),
+              std::to_string(c.frameWidth) + "\n" + std::to_string(c.frameHeight));
     const TPictureArea area = PictureArea(out);
     EXPECT_NEAR(area.Width(), c.width, 4);
     EXPECT_NEAR(area.Height(), c.height, 4);

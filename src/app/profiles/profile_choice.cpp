@@ -25,6 +25,7 @@ void ApplyQuickSettingChange(TTree& e, TQuickBox sender, const TQuickSettingText
     case TQuickBox::Video_size:
     case TQuickBox::Video_size1:
       FrameSizeFromText(t.SenderText, e.Width, e.Height);
+      if (t.SenderText.find('*') != std::string::npos) e.UserSize = true;
       break;
     case TQuickBox::video_quality:
     case TQuickBox::video_quality1:

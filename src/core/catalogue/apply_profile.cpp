@@ -15,6 +15,7 @@ void ApplyProfileToEntry(TTree& entry, const TFormat& p, int index) {
   entry.Extension = p.Extension;
   entry.Width = p.Width;
   entry.Height = p.Height;
+  entry.UserSize = false;
   entry.VideoBitrate = p.Video_Bitrate;
   entry.FrameRate = p.Frame_Rate;
   entry.SampleRate = p.Sample_Rate;

@@ -27,7 +27,7 @@ struct TTree {
   std::string Extension;
   int Width = 0;  // 0 x 0: audio only
   int Height = 0;
-  std::string Aspect;  // empty or "Auto": fit with black bars
+  std::string Aspect;  // empty or "Auto": keep the source's shape
   std::int64_t VideoBitrate = 0;
   double FrameRate = 0;
   std::int64_t SampleRate = 0;
@@ -87,6 +87,9 @@ struct TTree {
   // The temporary files a run is writing for this entry, one a line: kept with the list so
   // that the next start removes what a killed run left behind.
   std::string PartFiles;
+  // Width x Height was typed by the user (quick box, profile settings, --size) and is used
+  // exactly, with bars; a profile's own size is a box the picture is fitted into.
+  bool UserSize = false;
 
   bool operator==(const TTree&) const = default;
 };

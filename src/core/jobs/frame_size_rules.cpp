@@ -23,6 +23,11 @@ int Pad(int pad) {
 
 }  // namespace
 
+int FrameSizeMultiple(const std::string& videoCodec) {
+  const std::string codec = CurrentCodecName(videoCodec);
+  return codec == "rv10" ? 16 : codec == "rv20" ? 4 : 1;
+}
+
 std::string FrameSizeProblemText(const TOutputOptions& r) {
   int width = 0, height = 0;
   if (r.DisableVideo || !ParseSize(r.FrameSize, width, height)) return "";
@@ -35,7 +40,7 @@ std::string FrameSizeProblemText(const TOutputOptions& r) {
   if (codec == "h263" && !IsH263FrameSize(size))
     return start +
            " with the encoder \"h263\": it takes only 128x96, 176x144, 352x288, 704x576 and 1408x1152." + end;
-  const int multiple = codec == "rv10" ? 16 : codec == "rv20" ? 4 : 1;
+  const int multiple = FrameSizeMultiple(codec);
   if (multiple > 1 && (width % multiple != 0 || height % multiple != 0))
     return start + " with the encoder \"" + codec + "\": its width and height must be multiples of " +
            std::to_string(multiple) + "." + end;

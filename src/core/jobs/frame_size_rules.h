@@ -11,4 +11,7 @@ namespace vm {
 // or that 4:2:0 video cannot have; empty when the size will do.
 std::string FrameSizeProblemText(const TOutputOptions& output);
 
+// What the named encoder needs the width and height to be multiples of (1: anything).
+int FrameSizeMultiple(const std::string& videoCodec);
+
 }  // namespace vm

@@ -7,7 +7,7 @@
 #include "common/user_dirs.h"
 #include "core/jobs/encoder_names.h"
 #include "core/jobs/output_name.h"
-#include "core/jobs/picture_fit.h"
+#include "core/jobs/output_picture.h"
 
 namespace vm {
 namespace {
@@ -159,8 +159,11 @@ bool TJobBuilder::BuildOutputOptions(TTree& e, TOutputOptions& out) const {
   if (e.Width + e.Height == 0) {
     r.DisableVideo = true;
   } else if (e.Aspect.empty() || e.Aspect == "Auto") {
-    if (e.Height > 0) r.FrameAspectRatio = FormatGeneral(static_cast<double>(e.Width) / e.Height);
-    const TPictureFit fit = FitPicture(sourceWidth, sourceHeight, e.Width, e.Height, e.SourcePixelAspect);
+    const TPictureFit fit = OutputPicture(e, r, x, sourceWidth, sourceHeight);
+    // Square output pixels: the frame with its bars is shown in its own shape.
+    const int frameWidth = fit.Width + fit.PadLeft + fit.PadRight;
+    const int frameHeight = fit.Height + fit.PadTop + fit.PadBottom;
+    if (frameHeight > 0) r.FrameAspectRatio = FormatGeneral(static_cast<double>(frameWidth) / frameHeight);
     r.PadTop = fit.PadTop;
     r.PadBottom = fit.PadBottom;
     r.PadLeft = fit.PadLeft;

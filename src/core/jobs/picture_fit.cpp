@@ -1,5 +1,6 @@
 #include "core/jobs/picture_fit.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vm {
@@ -44,6 +45,27 @@ TPictureFit FitPicture(int sourceWidth, int sourceHeight, int frameWidth, int fr
     else
       sideBars(w);
   }
+  return fit;
+}
+
+TPictureFit FitInBox(int sourceWidth, int sourceHeight, int boxWidth, int boxHeight, double pixelAspect,
+                     int alignment) {
+  TPictureFit fit{boxWidth, boxHeight};
+  if (sourceWidth <= 0 || sourceHeight <= 0 || boxWidth <= 0 || boxHeight <= 0) return fit;
+  const int a = std::max(alignment, 1);
+  const double shownWidth = sourceWidth * (pixelAspect > 0 ? pixelAspect : 1.0);
+  const double shownHeight = sourceHeight;
+  // The box's long side goes where the source's is.
+  if ((shownWidth < shownHeight) != (boxWidth < boxHeight) && shownWidth != shownHeight)
+    std::swap(boxWidth, boxHeight);
+  const double scale = std::min({boxWidth / shownWidth, boxHeight / shownHeight, 1.0});
+  // Nearest multiple of a, but never past the box nor the source as shown.
+  auto side = [a](double wanted, double limit) {
+    const int most = std::max(static_cast<int>(limit) / a, 1) * a;
+    return std::min(std::max(RoundHalfEven(wanted / a), 1) * a, most);
+  };
+  fit.Width = side(shownWidth * scale, std::min<double>(boxWidth, shownWidth));
+  fit.Height = side(shownHeight * scale, std::min<double>(boxHeight, shownHeight));
   return fit;
 }
 

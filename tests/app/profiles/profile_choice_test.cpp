@@ -84,12 +84,14 @@ TEST(QuickSettingChange, SenderValuesAndTheSettingsBoxes) {
   t.SenderText = "no star";
   vm::ApplyQuickSettingChange(e, vm::TQuickBox::Video_size, t);
   EXPECT_EQ(e.Width * 1000 + e.Height, 176144);
+  EXPECT_FALSE(e.UserSize);
   EXPECT_EQ(e.State, "Ready");
   EXPECT_EQ(e.Volume, 50);  // no settings window: its fields stay
   EXPECT_EQ(e.VideoEncoder, "h263");
   t.SenderText = "320*240";
   vm::ApplyQuickSettingChange(e, vm::TQuickBox::Video_size1, t);
   EXPECT_EQ(e.Width * 1000 + e.Height, 320240);
+  EXPECT_TRUE(e.UserSize);  // a chosen size is met exactly
   t.SenderText = "384 kbps";
   vm::ApplyQuickSettingChange(e, vm::TQuickBox::video_quality, t);
   EXPECT_EQ(e.VideoBitrate, 384000);

@@ -9,6 +9,7 @@
 #include "common/main_thread.h"
 #include "core/catalogue/apply_profile.h"
 #include "core/jobs/job_queue.h"
+#include "core/jobs/output_picture.h"
 #include "core/jobs/part_file.h"
 #include "engine/av_entry_points.h"
 #include "engine/ffmpeg_loader.h"
@@ -176,8 +177,10 @@ TEST_P(CatalogueConversionTest, ConvertsIntoWhatTheProfileSays) {
     EXPECT_EQ(facts.audio, ExpectedCodec(record.AudioCodec, false, record));
     if (profile.HasVideo() && !record.DisableVideo) {
       EXPECT_EQ(facts.video, ExpectedCodec(record.VideoCodec, true, record));
-      EXPECT_EQ(facts.width, profile.Width);  // picture plus bars
-      EXPECT_EQ(facts.height, profile.Height);
+      // Fixed frames are met with bars; the 320x240 source fits every other profile's box as it is.
+      const bool exact = vm::NeedsExactFrame(entry, record, record.FileExt);
+      EXPECT_EQ(facts.width, exact ? profile.Width : 320);
+      EXPECT_EQ(facts.height, exact ? profile.Height : 240);
       // An animated picture keeps its palette; everything else plays on phones and browsers.
       if (record.FileExt != ".gif") {
         EXPECT_TRUE(facts.pixelFormat == "yuv420p" || facts.pixelFormat == "yuvj420p") << facts.pixelFormat;

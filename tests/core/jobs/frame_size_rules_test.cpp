@@ -65,6 +65,7 @@ TEST_P(FrameSizeRules, RefusedBeforeConvertingOrConverted) {
   e.Width = c.width;
   e.Height = c.height;
   e.Aspect = c.aspect;
+  e.UserSize = true;  // typed sizes are met exactly, odd ones too
   e.FrameRate = 25;
   e.VideoBitrate = 300000;
   const std::string dir = vmtest::ScratchDir("frame-size");

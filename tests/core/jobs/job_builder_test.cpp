@@ -84,6 +84,46 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{400, 400, 640, 640, {320, 640, 0, 0, 160, 160}, 0.5},
                       FitCase{640, 480, 176, 144, {176, 132, 6, 6, 0, 0}, 0.0}));  // unknown: square
 
+struct BoxCase {
+  int sw, sh;
+  double pixelAspect;
+  int w, h, alignment;
+  int width, height;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+  *os << c.sw << "x" << c.sh << " (pixel " << c.pixelAspect << ") in " << c.w << "x" << c.h << " by "
+      << c.alignment;
+}
+
+class FitInBoxTest : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(FitInBoxTest, TheSourcesShapeAsLargeAsFitsNeverLarger) {
+  const BoxCase& c = GetParam();
+  const vm::TPictureFit fit = vm::FitInBox(c.sw, c.sh, c.w, c.h, c.pixelAspect, c.alignment);
+  EXPECT_EQ(fit.Width, c.width);
+  EXPECT_EQ(fit.Height, c.height);
+  EXPECT_EQ(fit.PadLeft + fit.PadRight + fit.PadTop + fit.PadBottom, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FitInBoxTest,
+    ::testing::Values(BoxCase{1080, 1920, 1, 1280, 720, 2, 720, 1280},  // portrait: the box turns
+                      BoxCase{270, 480, 1, 320, 240, 2, 180, 320},      // the same, shrunk
+                      BoxCase{1920, 1080, 1, 720, 1280, 2, 1280, 720},  // and back for a portrait box
+                      BoxCase{1920, 800, 1, 1280, 720, 2, 1280, 534},   // 2.4:1: 533.3 to the even 534
+                      BoxCase{1440, 1080, 1, 1280, 720, 2, 960, 720},   // 4:3
+                      BoxCase{320, 240, 1, 1280, 720, 2, 320, 240},     // smaller: its own size
+                      BoxCase{321, 241, 1, 1280, 720, 2, 320, 240},     // rounded down, never up
+                      BoxCase{144, 256, 1, 1280, 720, 2, 144, 256},
+                      BoxCase{500, 500, 1, 1280, 720, 2, 500, 500},  // square: as large as fits
+                      BoxCase{1000, 1000, 1, 1280, 720, 2, 720, 720},
+                      BoxCase{720, 576, 16.0 / 15.0, 1280, 720, 2, 768, 576},  // PAL 4:3 shown square
+                      BoxCase{720, 480, 32.0 / 27.0, 640, 480, 2, 640, 360},   // NTSC 16:9 shown 853x480
+                      BoxCase{480, 200, 1, 320, 240, 16, 320, 128},            // multiples of 16
+                      BoxCase{10, 4, 1, 320, 240, 16, 16, 16},                 // at least one step
+                      BoxCase{0, 0, 1, 640, 360, 2, 640, 360}));               // size unknown: the box
+
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   EXPECT_EQ(vm::RoundHalfEven(132.5), 132);
   EXPECT_EQ(vm::RoundHalfEven(133.5), 134);
@@ -102,30 +142,69 @@ TEST(JobBuilder, FitsTheSourceWithBlackBarsAndTheFrameAspect) {
   EXPECT_EQ(r.FrameAspectRatio, "1.22222222222222");
 }
 
+// A profile's size is a box the frame shrinks to, turned either way, never past the source;
+// a typed size and formats of fixed sizes keep the frame exactly, with bars.
 TEST(JobBuilder, FitsByTheSizeAsShown) {
-  // A phone's portrait clip (reported upright) into a landscape frame: bars at the sides.
-  TTree portrait = Entry(".mp4", 1280, 720);
-  portrait.SourceWidth = 720;
-  portrait.SourceHeight = 1280;
-  TOutputOptions r = Build(portrait);
-  EXPECT_EQ(r.FrameSize, "408x720");
-  EXPECT_EQ(r.PadLeft, 436);
-  EXPECT_EQ(r.PadTop, 0);
-  // ... and into a portrait frame it fills it.
-  portrait.Width = 720;
-  portrait.Height = 1280;
-  r = Build(portrait);
-  EXPECT_EQ(r.FrameSize, "720x1280");
-  EXPECT_EQ(r.PadLeft + r.PadTop, 0);
-  // Anamorphic: 640x360 stored with 2:1 pixels shows as 1280x360.
-  TTree wide = Entry(".mp4", 1280, 720);
-  wide.SourceWidth = 640;
-  wide.SourceHeight = 360;
-  wide.SourcePixelAspect = 2.0;
-  r = Build(wide);
-  EXPECT_EQ(r.FrameSize, "1280x360");
-  EXPECT_EQ(r.PadTop, 180);
-  EXPECT_EQ(r.FrameAspectRatio, "1.77777777777778");  // square output pixels
+  struct Case {
+    const char* profile;
+    const char* extension;
+    const char* encoder;
+    int sw, sh;
+    double pixelAspect;
+    int w, h;
+    bool typed;
+    const char* frameSize;
+    int padLeft, padTop;
+    const char* aspect;
+  } cases[] = {
+      // A phone's portrait clip (reported upright) into a landscape profile: turned box.
+      {"Test", ".mp4", "", 1080, 1920, 1, 1280, 720, false, "720x1280", 0, 0, "0.5625"},
+      {"Test", ".mp4", "", 1080, 1920, 1, 1280, 720, true, "408x720", 436, 0, "1.77777777777778"},
+      {"Test", ".mp4", "", 720, 1280, 1, 720, 1280, true, "720x1280", 0, 0, "0.5625"},
+      // Smaller than the box: its own size.
+      {"Test", ".mp4", "", 320, 240, 1, 1280, 720, false, "320x240", 0, 0, "1.33333333333333"},
+      {"Test", ".mp4", "", 1920, 800, 1, 1280, 720, false, "1280x534", 0, 0, "2.39700374531835"},
+      // Anamorphic: 640x360 stored with 2:1 pixels shows as 1280x360, square output pixels.
+      {"Test", ".mp4", "", 640, 360, 2.0, 1280, 720, false, "1280x360", 0, 0, "3.55555555555556"},
+      {"Test", ".mp4", "", 640, 360, 2.0, 1280, 720, true, "1280x360", 0, 180, "1.77777777777778"},
+      // RealVideo 1 needs multiples of 16: 320x133.3 becomes 320x128.
+      {"Test", ".rm10", "", 480, 200, 1, 320, 240, false, "320x128", 0, 0, "2.5"},
+      // Fixed sizes: H.263 (also 3GP's default), Sony's players, DVD and VCD.
+      {"Test", ".3gp", "h263", 480, 200, 1, 176, 144, false, "176x76", 0, 34, "1.22222222222222"},
+      {"Test", ".3gp", "", 1080, 1920, 1, 176, 144, false, "84x144", 46, 0, "1.22222222222222"},
+      {"PSP - MPEG-4 Video (320x240)", ".mp4", "", 1080, 1920, 1, 320, 240, false, "136x240", 92, 0,
+       "1.33333333333333"},
+      {"Test", ".mpg", "mpeg2video", 1920, 800, 1, 720, 576, false, "720x300", 0, 138, "1.25"},
+      {"Test", ".mpg", "mpeg1video", 320, 240, 1, 352, 288, false, "352x264", 0, 12, "1.22222222222222"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.extension) + " " + c.encoder + " " + std::to_string(c.sw) + "x" +
+                 std::to_string(c.sh) + (c.typed ? " typed" : ""));
+    TTree e = Entry(c.extension, c.w, c.h);
+    e.ProfileName = c.profile;
+    e.VideoEncoder = c.encoder;
+    e.SourceWidth = c.sw;
+    e.SourceHeight = c.sh;
+    e.SourcePixelAspect = c.pixelAspect;
+    e.UserSize = c.typed;
+    const TOutputOptions r = Build(e);
+    EXPECT_EQ(r.FrameSize, c.frameSize);
+    EXPECT_EQ(r.PadLeft, c.padLeft);
+    EXPECT_EQ(r.PadRight, c.padLeft);
+    EXPECT_EQ(r.PadTop, c.padTop);
+    EXPECT_EQ(r.PadBottom, c.padTop);
+    EXPECT_EQ(r.FrameAspectRatio, c.aspect);
+  }
+}
+
+TEST(JobBuilder, MergedFilesShareTheProfilesFrame) {
+  TTree item = Entry(".mp4", 1280, 720);
+  item.IsMerged = true;
+  item.SourceWidth = 320;
+  item.SourceHeight = 240;
+  const TOutputOptions r = Build(item);
+  EXPECT_EQ(r.FrameSize, "960x720");  // joined into one stream: one size for every file
+  EXPECT_EQ(r.PadLeft, 160);
 }
 
 TEST(JobBuilder, DeviceContainersGetEightBitFourTwoZeroVideo) {
@@ -322,8 +401,8 @@ TEST(JobBuilder, CropsToTheKeptEdgesAndFitsTheKeptSize) {
   const TOutputOptions r = Build(e);
   EXPECT_EQ(r.ExtOptions,
             "croptop=20\r\ncropbottom=88\r\ncropleft=10\r\ncropright=22\r\npix_fmt=yuv420p\r\n");
-  EXPECT_EQ(r.FrameSize, "176x100");
-  EXPECT_EQ(r.PadTop, 22);
+  EXPECT_EQ(r.FrameSize, "176x100");  // 176x99 to the even 100, no bars
+  EXPECT_EQ(r.PadTop, 0);
   EXPECT_EQ(e.SourceWidth, 352);
 }
 
