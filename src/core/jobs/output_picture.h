@@ -20,4 +20,8 @@ bool NeedsExactFrame(const TTree& entry, const TOutputOptions& record, const std
 TPictureFit OutputPicture(const TTree& entry, const TOutputOptions& record, const std::string& extension,
                           int sourceWidth, int sourceHeight);
 
+// The frame (picture and bars) the entry's conversion writes, as the job builder makes it
+// from the entry's profile, settings and crop; false without a profile or without video.
+bool OutputFrameSize(const TTree& entry, int& width, int& height);
+
 }  // namespace vm

@@ -1,11 +1,11 @@
 #include "editors/crop/crop_window.h"
 
-#include <QLabel>
 #include <QShowEvent>
 #include <algorithm>
 #include <cstring>
 
 #include "core/catalogue/tree_entry.h"
+#include "core/jobs/output_picture.h"
 #include "engine/ffmpeg_loader.h"
 
 namespace vm {
@@ -71,6 +71,9 @@ TForm_crop::TForm_crop(const std::string& programDir, const std::function<void(c
   PREVIEW_CHECK->setObjectName("PREVIEW_CHECK");
   PREVIEW_CHECK->setGeometry(7, 224, 90, 20);
   PREVIEW_CHECK->setChecked(true);
+  OutputSize = new QLabel(this);
+  OutputSize->setObjectName("OutputSize");
+  OutputSize->setGeometry(327, 224, 280, 20);
 
   BuildEdge(TCropEdge::Left, "Left:", "edit1", 7, 252);
   BuildEdge(TCropEdge::Right, "Right:", "edit2", 7, 286);
@@ -238,6 +241,23 @@ void TForm_crop::ShowNumbers() {
   edit_x->setValue(edges_.Width());
   edit_y->setValue(edges_.Height());
   settingNumbers_ = false;
+  ShowOutputSize();
+}
+
+void TForm_crop::ShowOutputSize() {
+  int width = 0, height = 0;
+  bool known = false;
+  if (entry_) {
+    // The profile's size is a box the kept picture is fitted into: the frame follows the edges.
+    TTree e = *entry_;
+    e.CropOn = true;
+    e.EdgeLeft = edges_.Left;
+    e.EdgeRight = edges_.Right;
+    e.EdgeTop = edges_.Top;
+    e.EdgeBottom = edges_.Bottom;
+    known = OutputFrameSize(e, width, height);
+  }
+  OutputSize->setText(known ? QString("Output size: %1 x %2").arg(width).arg(height) : QString());
 }
 
 void TForm_crop::ShowEdges(bool moveBand) {

@@ -1,11 +1,13 @@
 #pragma once
 // TForm_crop: the crop window. The left box plays the source with a band on it, the right box
-// shows the cut-out, and the band's edges in source pixels are four numbers that also move it.
+// shows the cut-out and the frame size the conversion will write, and the band's edges in
+// source pixels are four numbers that also move it.
 // The source is shown as the user sees it (turned upright, non-square pixels in their shape);
 // the edges count the upright picture's stored pixels, which is what the conversion crops.
 // On OK the window writes the rectangle into the entry; Cancel leaves the entry alone.
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -56,6 +58,7 @@ class TForm_crop : public QDialog {
   std::array<QSlider*, 4> TrackBars{};  // beside edit1 .. edit4
   QSpinBox* edit_x = nullptr;
   QSpinBox* edit_y = nullptr;
+  QLabel* OutputSize = nullptr;  // the frame the conversion writes with these edges
   QPushButton* Button_Default = nullptr;
   QPushButton* Button_OK = nullptr;
   QPushButton* Button_Cancel = nullptr;
@@ -73,6 +76,7 @@ class TForm_crop : public QDialog {
   // The band, the numbers and the cut-out follow edges_.
   void ShowEdges(bool moveBand);
   void ShowNumbers();
+  void ShowOutputSize();
   void UpdateCutOut();
   bool DecodeInto(TBitmap& bitmap);
 

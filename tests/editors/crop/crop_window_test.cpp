@@ -217,13 +217,13 @@ TEST_F(CropWindow, ThePreviewPlaysTheSourceAndLoops) {
 
 // What OK stores, through the job builder and the engine: the output's picture is the source's
 // pixels the user framed, seen as the ffmpeg tool shows the source (turned upright, pixels in
-// their shape).
+// their shape), at the frame size the window shows.
 struct TConversionCase {
   const char* name;
   const char* source;     // file name
   const char* make;       // ffmpeg arguments
   bool turn;              // the file made, copied with a quarter turn
-  int width, height;      // the profile's frame
+  int width, height;      // the output frame: the kept picture as shown, in a 1280x720 profile
   const char* reference;  // the ffmpeg tool's filter for the same picture
   QRect picture;          // where the window shows it
 };
@@ -278,12 +278,13 @@ TEST_P(CropConversion, TheConversionKeepsWhatTheUserFramed) {
   entry.Extension = ".avi";
   entry.VideoEncoder = "mpeg4";
   entry.VideoBitrate = 20'000'000;
-  entry.Width = c.width;
-  entry.Height = c.height;
+  entry.Width = 1280;
+  entry.Height = 720;
 
   ASSERT_TRUE(Open(source));
   EXPECT_EQ(window.Image32->PictureRect(), c.picture);
   SetEdges(100, 80, 420, 320);
+  const QString shown = window.OutputSize->text();
   window.Button_OK->click();
   entry.CropOn = true;  // as the main window does after OK
 
@@ -296,6 +297,9 @@ TEST_P(CropConversion, TheConversionKeepsWhatTheUserFramed) {
                   record.FileName + "'",
               &size);
   EXPECT_EQ(size, std::to_string(c.width) + "," + std::to_string(c.height) + "\n");
+  // The window said so before converting.
+  EXPECT_EQ(shown.toStdString(),
+            "Output size: " + std::to_string(c.width) + " x " + std::to_string(c.height));
   EXPECT_GT(Psnr(record.FileName, source, c.reference), 30) << record.FileName;
   // Framing ten pixels off is plainly worse: the check sees a wrong crop.
   EXPECT_LT(Psnr(record.FileName, source,
