@@ -61,7 +61,7 @@ TEST_F(DecimalCommaJobs, TheRecordsKeepTheirDecimalPoint) {
   ASSERT_TRUE(vm::TJobBuilder({vmtest::ScratchDir("locale-records"), "", true, false, false})
                   .BuildOutputOptions(e, r));
   EXPECT_EQ(r.FrameRate, "29.97");
-  EXPECT_EQ(r.FrameAspectRatio, "1.77777777777778");
+  EXPECT_EQ(r.FrameAspectRatio, "1.33333333333333");  // the 320x240 source keeps its size
 }
 
 TEST_F(DecimalCommaJobs, X264PresetAndMkvProfileQueueAndConvert) {
