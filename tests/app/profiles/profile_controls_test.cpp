@@ -200,6 +200,7 @@ TEST_F(ProfileControls, QuickSettingBoxesChangeTheFirstSelectedEntry) {
   ASSERT_GE(sizes.size(), 2u);
   EXPECT_EQ(Video_size.count(), static_cast<int>(sizes.size()));
   EXPECT_EQ(Video_size.currentText().toStdString(), vm::FrameSizeText(e.Width, e.Height));
+  EXPECT_FALSE(e.UserSize);  // showing the profile's size is no choice of the user's
   EXPECT_TRUE(Button_set.isEnabled());
 
   e.State = "Done";
@@ -210,6 +211,7 @@ TEST_F(ProfileControls, QuickSettingBoxesChangeTheFirstSelectedEntry) {
   const int pick = Video_size.findText(QString::fromStdString(sizes.front()));
   Video_size.setCurrentIndex(pick);
   EXPECT_EQ(vm::FrameSizeText(e.Width, e.Height), sizes.front());
+  EXPECT_TRUE(e.UserSize);
   video_quality.setEditText("999 kbps");
   EXPECT_EQ(e.VideoBitrate, 999000);
   audio_quality.setEditText("12.2 kbps");
