@@ -59,9 +59,9 @@ TEST(SavedProfileConversion, ConvertsWithTheSavedSettings) {
   entry.Duration = 1'000'000;
   entry.Volume = -1;
   vm::ApplyProfileToEntry(entry, builtIn.FormatList()[static_cast<std::size_t>(base)], base);
-  // Settings of its own, as the settings window gives them.
-  entry.Width = 480;
-  entry.Height = 360;
+  // Settings of its own, as the settings window gives them; the size a box below the source's.
+  entry.Width = 240;
+  entry.Height = 180;
   entry.FrameRate = 23.976;
   entry.SampleRate = 32000;
   entry.Channels = 1;
@@ -82,8 +82,8 @@ TEST(SavedProfileConversion, ConvertsWithTheSavedSettings) {
 
   const auto video = StreamFacts(record.FileName, "v");
   EXPECT_EQ(video.at("codec_name"), "h264");
-  EXPECT_EQ(video.at("width"), "480");
-  EXPECT_EQ(video.at("height"), "360");
+  EXPECT_EQ(video.at("width"), "240");
+  EXPECT_EQ(video.at("height"), "180");
   EXPECT_EQ(video.at("r_frame_rate"), "24000/1001");
   const auto audio = StreamFacts(record.FileName, "a");
   EXPECT_EQ(audio.at("sample_rate"), "32000");
