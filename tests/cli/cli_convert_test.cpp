@@ -183,9 +183,11 @@ TEST_F(CliTest, OutputsKeepTheShapeTheSourceIsShownWith) {
       "-f lavfi -i color=white:size=128x144:duration=0.4:rate=10,pad=256:144:0:0:gray -c:v mpeg4 -q:v 2");
   const std::string turned =
       vmtest::Generate("cli-turned.mp4", "-i '" + halves + "' -c copy -metadata:s:v rotate=90");
-  const std::string phone = vmtest::Generate(
-      "cli-phone.mp4",
-      "-f lavfi -i color=white:size=480x270:duration=0.4:rate=10 -c:v mpeg4 -q:v 2 -metadata:s:v rotate=90");
+  // A phone's 480x270 recording held upright: shown 270x480.
+  const std::string stored = vmtest::Generate(
+      "cli-phone-stored.mp4", "-f lavfi -i color=white:size=480x270:duration=0.4:rate=10 -c:v mpeg4 -q:v 2");
+  const std::string phone =
+      vmtest::Generate("cli-phone-turned.mp4", "-i '" + stored + "' -c copy -metadata:s:v rotate=90");
   const std::string film = vmtest::Generate(
       "cli-film.mp4", "-f lavfi -i color=white:size=480x200:duration=0.4:rate=10 -c:v mpeg4");
   const std::string wide = vmtest::Generate(
