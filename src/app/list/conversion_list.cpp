@@ -1,7 +1,9 @@
 #include "app/list/conversion_list.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -339,7 +341,11 @@ void TConversionList::GlimButton_addClick() {
   dialog->selectNameFilter(filters[kAllMediaFilter]);
   dialog->setOption(QFileDialog::ReadOnly, false);
   dialog->setDirectory(DialogStartFolder());
-  if (dialog->exec() != QDialog::Accepted) return;
+  const int result = dialog->exec();
+  // The name box's completion list is a window of its own: Enter in it leaves it open.
+  for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+    if (completer->popup()) completer->popup()->hide();
+  if (result != QDialog::Accepted) return;
   const QStringList files = dialog->selectedFiles();
   RememberDialogFolder(files);
   AddFiles(files);
