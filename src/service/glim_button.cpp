@@ -1,9 +1,9 @@
 #include "service/glim_button.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QFocusEvent>
 
 namespace vm {
 

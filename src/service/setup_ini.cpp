@@ -150,7 +150,8 @@ TSetupIni::TWindowPlace TSetupIni::WindowPlace() const {
 bool TSetupIni::SetWindowPlace(const TWindowPlace& place) const {
   TIniFile ini(FileName());
   return ini.WriteInteger(kWindow, "Left", place.Left) && ini.WriteInteger(kWindow, "Top", place.Top) &&
-         ini.WriteInteger(kWindow, "Width", place.Width) && ini.WriteInteger(kWindow, "Height", place.Height) &&
+         ini.WriteInteger(kWindow, "Width", place.Width) &&
+         ini.WriteInteger(kWindow, "Height", place.Height) &&
          ini.WriteInteger(kWindow, "Maximized", place.Maximized ? 1 : 0);
 }
 

@@ -1,7 +1,7 @@
 #include "app/list/conversion_list.h"
 
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCompleter>
 #include <QContextMenuEvent>
@@ -118,12 +118,14 @@ void TConversionList::FitColumns() {
     int width = std::max(sizeHintForColumn(c), h->sectionSizeHint(c));
     // "States" keeps room for its longest text, which comes later in a run.
     if (c == TConversionListModel::ColStates)
-      width = std::max({width, fontMetrics().horizontalAdvance("Converting") + margin, h->defaultSectionSize()});
+      width =
+          std::max({width, fontMetrics().horizontalAdvance("Converting") + margin, h->defaultSectionSize()});
     setColumnWidth(c, width);
     others += width;
   }
-  setColumnWidth(TConversionListModel::ColFileName,
-                 std::max(h->sectionSizeHint(TConversionListModel::ColFileName), viewport()->width() - others));
+  setColumnWidth(
+      TConversionListModel::ColFileName,
+      std::max(h->sectionSizeHint(TConversionListModel::ColFileName), viewport()->width() - others));
 }
 
 void TConversionList::SpanLowerLines() {
@@ -322,7 +324,8 @@ void TConversionList::AddPaths(const QStringList& paths) {
 
 void TConversionList::EndReport() {
   if (--reportDepth_ > 0 || unreadable_.empty()) return;
-  std::string text = unreadable_.size() == 1 ? "This file cannot be opened:" : "These files cannot be opened:";
+  std::string text =
+      unreadable_.size() == 1 ? "This file cannot be opened:" : "These files cannot be opened:";
   for (const std::string& line : unreadable_) text += "\n" + line;
   unreadable_.clear();
   if (warn_) warn_(text);
@@ -388,9 +391,10 @@ void TConversionList::RemoveFromKeyboard() {
     edits = edits || HoldsEdits(*n);
   }
   if ((entries > 1 || edits) && ConfirmRemoval) {
-    const QString question = entries > 1    ? QString("Remove the %1 selected entries from the list?").arg(entries)
-                             : entries == 1 ? QString("Remove the selected entry and its edits from the list?")
-                                            : QString("Remove the selected edits from the list?");
+    const QString question =
+        entries > 1    ? QString("Remove the %1 selected entries from the list?").arg(entries)
+        : entries == 1 ? QString("Remove the selected entry and its edits from the list?")
+                       : QString("Remove the selected edits from the list?");
     if (!ConfirmRemoval(question)) return;
   }
   GlimButton_removeClick();

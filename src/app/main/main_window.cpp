@@ -380,8 +380,8 @@ void TForm1::PlaceOnResize(QWidget* client, std::initializer_list<QWidget*> rowL
     layout_->Add(w, L::Column, L::Preview, L::None, L::None);
   for (QWidget* w : std::initializer_list<QWidget*>{Tree1, MAIN_LOGO})
     layout_->Add(w, L::Column, L::None, L::Rest, L::Height);
-  for (QWidget* w : std::initializer_list<QWidget*>{GlimButton_ADD1, GlimButton_remove, button_clip, Button_Crop,
-                                                    button_effect, button_merge, profile_bar})
+  for (QWidget* w : std::initializer_list<QWidget*>{GlimButton_ADD1, GlimButton_remove, button_clip,
+                                                    Button_Crop, button_effect, button_merge, profile_bar})
     layout_->Add(w, L::Column, L::Height, L::None, L::None);
   for (QWidget* w : std::initializer_list<QWidget*>{GlimButton_RUN, Button_set, GlimButton5, bsSkinButton1})
     layout_->Add(w, L::Width, L::Height, L::None, L::None);

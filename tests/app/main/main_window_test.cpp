@@ -164,8 +164,8 @@ TEST_F(MainWindowTest, EveryColumnShowsAtTheDefaultSize) {
 // controls stay at the edge; the size and place are there again at the next start.
 TEST_F(MainWindowTest, TheListTakesTheRoomAndTheWindowKeepsItsPlace) {
   const std::string dir = vmtest::MakeProgramFolder("app-resize", true, true);
-  const QString clip = QString::fromStdString(vmtest::Generate(
-      "app-columns.avi", "-f lavfi -i testsrc=duration=1:size=160x120:rate=25 -c:v mpeg4"));
+  const QString clip = QString::fromStdString(
+      vmtest::Generate("app-columns.avi", "-f lavfi -i testsrc=duration=1:size=160x120:rate=25 -c:v mpeg4"));
   const QSize grow(400, 330);
   QSize small;
   {
@@ -186,8 +186,8 @@ TEST_F(MainWindowTest, TheListTakesTheRoomAndTheWindowKeepsItsPlace) {
     EXPECT_GE(main.Tree1->columnWidth(0), name + grow.width() / 2) << "the file name takes the room";
     EXPECT_EQ(main.Tree1->horizontalScrollBar()->maximum(), 0);
     EXPECT_GT(main.Panel1->width(), preview.width());
-    EXPECT_NEAR(double(main.Panel1->width()) / main.Panel1->height(), double(preview.width()) / preview.height(),
-                0.01);
+    EXPECT_NEAR(double(main.Panel1->width()) / main.Panel1->height(),
+                double(preview.width()) / preview.height(), 0.01);
     EXPECT_LT(main.Panel1->geometry().right(), main.Tree1->x());
     EXPECT_LE(main.GlimButton_open->geometry().bottom(), main.Tree1->geometry().bottom());
     const QRect run = main.GlimButton_RUN->geometry(), open = main.bsSkinButton1->geometry();
