@@ -352,10 +352,10 @@ void TForm1::BuildControls() {
     button->setAccessibleName(tip);
   }
   QWidget* const order[] = {
-      GlimButton_add,  Tree1,           GlimButton_ADD1, GlimButton_remove, button_clip,      Button_Crop,
-      button_effect,   GlimButton_RUN,  Video_size,      video_quality,     audio_quality,    Button_set,
-      video_name1,     GlimButton5,     bsSkinButton1,   GlimButton_play,   GlimButton_pause, GlimButton_stop,
-      GlimButton_shot, GlimButton_open, bsSkinSlider2,   SOUND_VOL};
+      GlimButton_add,  Tree1,           GlimButton_ADD1, GlimButton_remove, button_clip,     Button_Crop,
+      button_effect,   button_merge,    GlimButton_RUN,  Video_size,        video_quality,   audio_quality,
+      Button_set,      video_name1,     GlimButton5,     bsSkinButton1,     GlimButton_play, GlimButton_pause,
+      GlimButton_stop, GlimButton_shot, GlimButton_open, bsSkinSlider2,     SOUND_VOL};
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
   Timer_close = new QTimer(this);

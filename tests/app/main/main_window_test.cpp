@@ -225,7 +225,9 @@ TEST_F(MainWindowTest, ImageButtonsTakeTheFocusInOrderAndSayWhatTheyDo) {
        w = w->nextInFocusChain())
     order.push_back(w);
   const auto at = [&](QWidget* w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
-  EXPECT_LT(at(main.GlimButton_ADD1), at(main.GlimButton_RUN));
+  EXPECT_LT(at(main.GlimButton_ADD1), at(main.button_effect));
+  EXPECT_LT(at(main.button_effect), at(main.button_merge));
+  EXPECT_LT(at(main.button_merge), at(main.GlimButton_RUN));
   EXPECT_LT(at(main.GlimButton_RUN), at(main.Video_size));
   EXPECT_LT(at(main.Video_size), at(main.GlimButton5));
   EXPECT_LT(at(main.GlimButton5), at(main.bsSkinButton1));
