@@ -148,6 +148,7 @@ TEST_F(GlimButtonTest, KeyboardFocusDrawsAFrame) {
   button->SetPicture(Strip(132, 31));
   window.show();
   window.activateWindow();
+  QApplication::processEvents();
   other->setFocus();
   const QImage unfocused = button->grab().toImage();
   const struct {
