@@ -1,10 +1,9 @@
 #include "service/glim_button.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 namespace vm {
 
@@ -60,11 +59,14 @@ void TGlimButton::paintEvent(QPaintEvent*) {
   if (image.isNull()) return;
   QPainter painter(this);
   painter.drawImage(0, 0, image);
-  if (hasFocus()) {
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = rect().adjusted(2, 2, -2, -2);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  if (keyboardFocus_ && hasFocus()) {
+    // Drawn here: the program's style frames the focus only after a Tab, and then too
+    // faintly for a picture. Dark under light dots shows on any picture.
+    const QRect frame = rect().adjusted(2, 2, -3, -3);
+    painter.setPen(QPen(QColor(20, 24, 36), 1));
+    painter.drawRect(frame);
+    painter.setPen(QPen(QColor(250, 250, 250), 1, Qt::DotLine));
+    painter.drawRect(frame);
   }
 }
 
@@ -72,6 +74,7 @@ void TGlimButton::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (!event->isAutoRepeat() &&
       (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select)) {
+    clickedByKey_ = true;
     emit clicked();
     return;
   }
@@ -79,6 +82,8 @@ void TGlimButton::keyPressEvent(QKeyEvent* event) {
 }
 
 void TGlimButton::focusInEvent(QFocusEvent* event) {
+  // A click says where the focus is by itself.
+  keyboardFocus_ = event->reason() != Qt::MouseFocusReason;
   QWidget::focusInEvent(event);
   update();
 }
@@ -120,6 +125,7 @@ void TGlimButton::mouseReleaseEvent(QMouseEvent* event) {
   fade_.Release();
   update();
   emit mouseUp();
+  clickedByKey_ = false;
   if (rect().contains(event->position().toPoint())) emit clicked();
 }
 

@@ -26,6 +26,8 @@ class TGlimButton : public QWidget {
   // The picture the button shows now (empty without a picture).
   QImage CurrentImage() const;
   QSize sizeHint() const override;
+  // The last click came from a key, not the mouse.
+  bool ClickedByKey() const { return clickedByKey_; }
 
  signals:
   void clicked();
@@ -51,6 +53,8 @@ class TGlimButton : public QWidget {
 
   QImage picture_;
   bool ani_ = false;
+  bool clickedByKey_ = false;
+  bool keyboardFocus_ = false;  // the focus came by a key or from the program, not a click
   TGlimFade fade_;
   QTimer fadeTimer_;
 };

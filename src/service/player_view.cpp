@@ -25,7 +25,9 @@ void TPlayerView::Show(std::shared_ptr<const TSurfaceImage> image) {
   QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
-void TPlayerView::Clear() {
+void TPlayerView::Clear() {}
+
+void TPlayerView::Blank() {
   Show(nullptr);
 }
 

@@ -19,7 +19,10 @@ class TPlayerView : public QWidget, public TPlayerSurface {
 
   void AreaSize(int& width, int& height) const override;
   void Show(std::shared_ptr<const TSurfaceImage> image) override;
+  // The player closing keeps the last picture (a dialog that plays takes the player over);
+  // Blank is for the view's owner when the picture no longer belongs to what is chosen.
   void Clear() override;
+  void Blank();
 
   // The picture shown now (null when none); main thread.
   std::shared_ptr<const TSurfaceImage> Image() const;

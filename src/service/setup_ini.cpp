@@ -28,6 +28,7 @@ std::string Relocated(const std::string& stored, const std::string& def) {
 
 constexpr char kLastClick[] = "LastClick";
 constexpr char kProFiles[] = "ProFiles";
+constexpr char kWindow[] = "Window";
 }  // namespace
 
 TSetupIni::TSetupIni(std::string programDir)
@@ -133,6 +134,25 @@ int TSetupIni::DateCount() const {
 }
 bool TSetupIni::SetDateCount(int count) const {
   return WriteInteger(kSetup, "Date_count", count);
+}
+
+TSetupIni::TWindowPlace TSetupIni::WindowPlace() const {
+  TIniFile ini(FileName());
+  TWindowPlace place;
+  place.Left = ini.ReadInteger(kWindow, "Left", 0);
+  place.Top = ini.ReadInteger(kWindow, "Top", 0);
+  place.Width = std::max(0, ini.ReadInteger(kWindow, "Width", 0));
+  place.Height = std::max(0, ini.ReadInteger(kWindow, "Height", 0));
+  place.Maximized = ini.ReadInteger(kWindow, "Maximized", 0) != 0;
+  if (place.Width == 0 || place.Height == 0) place = TWindowPlace();
+  return place;
+}
+bool TSetupIni::SetWindowPlace(const TWindowPlace& place) const {
+  TIniFile ini(FileName());
+  return ini.WriteInteger(kWindow, "Left", place.Left) && ini.WriteInteger(kWindow, "Top", place.Top) &&
+         ini.WriteInteger(kWindow, "Width", place.Width) &&
+         ini.WriteInteger(kWindow, "Height", place.Height) &&
+         ini.WriteInteger(kWindow, "Maximized", place.Maximized ? 1 : 0);
 }
 
 std::string TSetupIni::LastClickRoot() const {

@@ -65,6 +65,14 @@ class TSetupIni {
   int Recent(int place) const;  // place 1..kRecentCount; -1 is an empty place
   bool SetRecent(int place, int index) const;
 
+  // [Window]: the main window's place and size; Width 0 when never saved.
+  struct TWindowPlace {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool Maximized = false;
+  };
+  TWindowPlace WindowPlace() const;
+  bool SetWindowPlace(const TWindowPlace& place) const;
+
   // The defaults that depend on the program folder.
   std::string DefaultOutputDir() const { return userDirs_.Output; }
   std::string DefaultSnapshotDir() const { return userDirs_.Snapshot; }

@@ -139,4 +139,30 @@ TEST_F(GlimButtonTest, KeyboardFocusAndSpaceOrEnterPressIt) {
   EXPECT_EQ(clicks, 3);
 }
 
+// The keyboard's focus is drawn on the picture; a click's focus is not.
+TEST_F(GlimButtonTest, KeyboardFocusDrawsAFrame) {
+  QWidget window;
+  auto* other = new QWidget(&window);
+  other->setFocusPolicy(Qt::StrongFocus);
+  auto* button = new vm::TGlimButton(&window);
+  button->SetPicture(Strip(132, 31));
+  window.show();
+  window.activateWindow();
+  QApplication::processEvents();
+  other->setFocus();
+  const QImage unfocused = button->grab().toImage();
+  const struct {
+    Qt::FocusReason reason;
+    bool framed;
+  } cases[] = {{Qt::TabFocusReason, true}, {Qt::BacktabFocusReason, true}, {Qt::MouseFocusReason, false}};
+  for (const auto& c : cases) {
+    other->setFocus();
+    button->setFocus(c.reason);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_EQ(button->grab().toImage() != unfocused, c.framed) << c.reason;
+  }
+  other->setFocus();
+  EXPECT_EQ(button->grab().toImage(), unfocused);
+}
+
 }  // namespace

@@ -1,16 +1,21 @@
 #include "app/list/conversion_list.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QWidget>
+#include <algorithm>
 #include <set>
 
 #include "core/list/describe_file.h"
@@ -45,6 +50,13 @@ QStringList DroppedPaths(const QMimeData* mime) {
   return paths;
 }
 
+// Whether removing the node takes edits along: an edit itself, or an entry holding one.
+bool HoldsEdits(const TListNode& node) {
+  if (node.Kind() == TNodeKind::Option || node.Kind() == TNodeKind::MergedItem) return true;
+  return std::any_of(node.Children().begin(), node.Children().end(),
+                     [](const auto& child) { return HoldsEdits(*child); });
+}
+
 }  // namespace
 
 TConversionList::TConversionList(TWorkspaceState& workspace, TCustomAVProbe& mainProbe, QWidget* parent)
@@ -65,10 +77,8 @@ TConversionList::TConversionList(TWorkspaceState& workspace, TCustomAVProbe& mai
   setUniformRowHeights(true);
   header()->setSectionsMovable(true);
   header()->setSectionResizeMode(QHeaderView::Interactive);
-  header()->setStretchLastSection(true);
-  // Together 484 pixels, so "States" fills the rest of the main window's list without a
-  // horizontal scroll bar, even beside a vertical one; a stretched column never shrinks
-  // below the default section size.
+  header()->setStretchLastSection(false);
+  // FitColumns sizes them to their contents once the list has its width.
   header()->setMinimumSectionSize(40);
   header()->setDefaultSectionSize(80);
   setColumnWidth(TConversionListModel::ColFileName, 150);
@@ -83,8 +93,53 @@ TConversionList::TConversionList(TWorkspaceState& workspace, TCustomAVProbe& mai
     Tree1AfterPaint();
   });
   connect(model_, &TConversionListModel::NodeChecked, this, [this] { Tree1AfterPaint(); });
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] { Tree1AfterPaint(); });
-  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { Tree1AfterPaint(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    SpanLowerLines();
+    FitColumns();
+    Tree1AfterPaint();
+  });
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this] {
+    SpanLowerLines();
+    FitColumns();
+    Tree1AfterPaint();
+  });
+  connect(model_, &QAbstractItemModel::dataChanged, this, [this] { FitColumns(); });
+  ConfirmRemoval = [this](const QString& question) {
+    return QMessageBox::question(window(), "Vidmoor", question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+  };
+}
+
+void TConversionList::FitColumns() {
+  QHeaderView* h = header();
+  const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin) + 4;
+  int others = 0;
+  for (int c = TConversionListModel::ColDuration; c < TConversionListModel::ColumnCount; ++c) {
+    int width = std::max(sizeHintForColumn(c), h->sectionSizeHint(c));
+    // "States" keeps room for its longest text, which comes later in a run.
+    if (c == TConversionListModel::ColStates)
+      width =
+          std::max({width, fontMetrics().horizontalAdvance("Converting") + margin, h->defaultSectionSize()});
+    setColumnWidth(c, width);
+    others += width;
+  }
+  setColumnWidth(
+      TConversionListModel::ColFileName,
+      std::max(h->sectionSizeHint(TConversionListModel::ColFileName), viewport()->width() - others));
+}
+
+void TConversionList::SpanLowerLines() {
+  for (TListNode* n : tree_.AllNodes())
+    if (n->Level() > 0 && n->Kind() != TNodeKind::MergedFile) {
+      const QModelIndex index = model_->IndexOf(n);
+      setFirstColumnSpanned(index.row(), index.parent(), true);
+    }
+}
+
+bool TConversionList::viewportEvent(QEvent* event) {
+  const bool done = QTreeView::viewportEvent(event);
+  if (event->type() == QEvent::Resize) FitColumns();
+  return done;
 }
 
 void TConversionList::BuildPopupMenu() {
@@ -181,6 +236,9 @@ bool TConversionList::AddOneFile(const std::string& path) {
   std::string error;
   if (!DescribeFile(probe_, path, entry, error)) {
     Log(error.empty() ? "Cannot open " + path : error);
+    // The reason names the file itself where the library told one.
+    if (error.empty()) error = "cannot be opened";
+    unreadable_.push_back(error.rfind(path, 0) == 0 ? error : path + ": " + error);
     return false;
   }
   InitNewEntry(entry, path, workspace_.NextEntryID++);
@@ -200,6 +258,7 @@ bool TConversionList::AddOneFile(const std::string& path) {
 
 void TConversionList::AddFiles(const QStringList& paths) {
   if (paths.isEmpty()) return;
+  BeginReport();
   ++adding_;
   SetBusyCursor(true);
   workspace_.ListBusy = true;
@@ -219,10 +278,12 @@ void TConversionList::AddFiles(const QStringList& paths) {
   setFocus();
   --adding_;
   Tree1AfterPaint();
+  EndReport();
 }
 
 void TConversionList::AddFolder(const QString& folder) {
   const std::vector<std::string> files = FolderMediaFiles(folder.toStdString());
+  BeginReport();
   ++adding_;
   QCoreApplication::processEvents();
   SetBusyCursor(true);
@@ -242,6 +303,32 @@ void TConversionList::AddFolder(const QString& folder) {
   --adding_;
   Tree1AfterPaint();
   QCoreApplication::processEvents();
+  EndReport();
+}
+
+void TConversionList::AddPaths(const QStringList& paths) {
+  BeginReport();
+  QStringList files;
+  for (const QString& p : paths) {
+    if (QFileInfo(p).isDir()) {
+      AddFiles(files);
+      files.clear();
+      AddFolder(p);
+    } else {
+      files << p;
+    }
+  }
+  AddFiles(files);
+  EndReport();
+}
+
+void TConversionList::EndReport() {
+  if (--reportDepth_ > 0 || unreadable_.empty()) return;
+  std::string text =
+      unreadable_.size() == 1 ? "This file cannot be opened:" : "These files cannot be opened:";
+  for (const std::string& line : unreadable_) text += "\n" + line;
+  unreadable_.clear();
+  if (warn_) warn_(text);
 }
 
 void TConversionList::GlimButton_addClick() {
@@ -257,7 +344,11 @@ void TConversionList::GlimButton_addClick() {
   dialog->selectNameFilter(filters[kAllMediaFilter]);
   dialog->setOption(QFileDialog::ReadOnly, false);
   dialog->setDirectory(DialogStartFolder());
-  if (dialog->exec() != QDialog::Accepted) return;
+  const int result = dialog->exec();
+  // The name box's completion list is a window of its own: Enter in it leaves it open.
+  for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+    if (completer->popup()) completer->popup()->hide();
+  if (result != QDialog::Accepted) return;
   const QStringList files = dialog->selectedFiles();
   RememberDialogFolder(files);
   AddFiles(files);
@@ -288,6 +379,25 @@ void TConversionList::GlimButton_removeClick() {
     emit ListEmptyChanged(true);
   }
   Tree1AfterPaint();
+}
+
+void TConversionList::RemoveFromKeyboard() {
+  // A key is easily pressed by mistake: more than one entry, or edits, go only when confirmed.
+  int entries = 0;
+  bool edits = false;
+  for (TListNode* n : SelectedNodes()) {
+    if (n->Kind() == TNodeKind::Detail) continue;
+    if (n->Level() == 0) ++entries;
+    edits = edits || HoldsEdits(*n);
+  }
+  if ((entries > 1 || edits) && ConfirmRemoval) {
+    const QString question =
+        entries > 1    ? QString("Remove the %1 selected entries from the list?").arg(entries)
+        : entries == 1 ? QString("Remove the selected entry and its edits from the list?")
+                       : QString("Remove the selected edits from the list?");
+    if (!ConfirmRemoval(question)) return;
+  }
+  GlimButton_removeClick();
 }
 
 void TConversionList::Clear1Click() {
@@ -438,7 +548,7 @@ void TConversionList::contextMenuEvent(QContextMenuEvent* event) {
 
 void TConversionList::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Delete)) {
-    GlimButton_removeClick();
+    RemoveFromKeyboard();
     return;
   }
   if (event->matches(QKeySequence::SelectAll)) {
@@ -474,18 +584,7 @@ void TConversionList::dropEvent(QDropEvent* event) {
   }
   event->setDropAction(Qt::CopyAction);
   event->accept();
-  // Files are added like "Add Files"; a dropped folder like "Add Folder".
-  QStringList files;
-  for (const QString& p : paths) {
-    if (QFileInfo(p).isDir()) {
-      AddFiles(files);
-      files.clear();
-      AddFolder(p);
-    } else {
-      files << p;
-    }
-  }
-  AddFiles(files);
+  AddPaths(paths);
 }
 
 }  // namespace vm

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QStringList>
 #include <QTreeView>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,16 @@ class TConversionList : public QTreeView {
   // Adding: every file in order; a file the probe cannot open is skipped and logged.
   void AddFiles(const QStringList& paths);
   void AddFolder(const QString& folder);
+  // Files as "Add Files", folders as "Add Folder" (a drop, the command line, a second start).
+  void AddPaths(const QStringList& paths);
+  // Told once per add, drop or hand-over with every file that could not be opened and why.
+  void SetWarning(std::function<void(const std::string&)> warn) { warn_ = std::move(warn); }
+  // Asked before the keyboard removes more than one entry or an entry with edits.
+  std::function<bool(const QString& question)> ConfirmRemoval;
+  // Removal from the keyboard (Delete, or a key on the remove button).
+  void RemoveFromKeyboard();
+  // The columns fit their contents; the file name takes what is left.
+  void FitColumns();
   // True while files are being added (the list changes many times in a row).
   bool Adding() const { return adding_ > 0; }
   // The list as restored from disk replaces the whole list (nothing selected).
@@ -129,6 +140,7 @@ class TConversionList : public QTreeView {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   // Adds one file as a new entry, selects it and gives it the default profile.
@@ -136,6 +148,11 @@ class TConversionList : public QTreeView {
   void Log(const std::string& text);
   void BuildPopupMenu();
   void SetBusyCursor(bool busy);
+  // Lower lines show only their first column: they use the row's whole width.
+  void SpanLowerLines();
+  // Unreadable files are gathered while an add runs and told once at its end.
+  void BeginReport() { ++reportDepth_; }
+  void EndReport();
 
   TWorkspaceState& workspace_;
   TCustomAVProbe& probe_;
@@ -147,6 +164,9 @@ class TConversionList : public QTreeView {
   QFileDialog* openDialog_ = nullptr;
   QMenu* popup_ = nullptr;
   std::string log_;
+  std::function<void(const std::string&)> warn_;
+  std::vector<std::string> unreadable_;
+  int reportDepth_ = 0;
   TTree* currentEntry_ = nullptr;
   TListCommandState state_;
   bool progressShowing_ = false;

@@ -207,6 +207,8 @@ void TConversionRun::GlimButton_RUNClick() {
     progressShowing_ = true;
     ShowProgress(*progress_);
     progressShowing_ = false;
+    if (minimised_) form_.setWindowTitle(kMainTitle);
+    minimised_ = false;
     // Tasks that never started, or were stopped, leave their temporary outputs.
     RemoveTemporaryFiles();
     form_.Tree1->SetProgressShowing(false);
@@ -251,6 +253,7 @@ void TConversionRun::TranscoderProgress(const TProgressInfo& p) {
     progress_->Main_Gauge->setRange(0, 100);
     progress_->Main_Gauge->setValue(overall);
     TForm_Convert::SetGaugeText(progress_->Main_Gauge, QString("%1 %").arg(overall));
+    ShowTitleProgress(overall);
     SetTray(vm::TrayPicture(overall),
             QString::fromStdString(caption) + "\nElapsed time:" + progress_->Label5->text() +
                 "\nRemaining time:" + progress_->Label7->text() + QString("\n%1 % Processed").arg(overall));
@@ -343,6 +346,7 @@ void TConversionRun::Finish(bool afterDone) {
   progress_->Label7->setText("00:00:00");
   form_.SetConversionState(0);
   SetTray(10, "100 % Processed");
+  ShowTitleProgress(100);
   if (QAction* pause = form_.TrayPopupMenu2->findChild<QAction*>("Pause1")) pause->setEnabled(false);
   progress_->Button2->setEnabled(false);
   form_.Tree1->Repaint();
@@ -373,6 +377,10 @@ QIcon TConversionRun::TrayPicture(int index) {
   const int filled = 24 * std::clamp(index, 0, 10) / 10;
   if (filled > 0) p.fillRect(QRect(4, 10, filled, 12), QColor(96, 120, 190));
   return QIcon(pixmap);
+}
+
+void TConversionRun::ShowTitleProgress(int percent) {
+  if (minimised_) form_.setWindowTitle(QString("%1 % - %2").arg(percent).arg(kMainTitle));
 }
 
 void TConversionRun::SetTray(int picture, const QString& hint) {
@@ -470,7 +478,10 @@ void TConversionRun::SetPauseItem(bool enabled, const QString& caption) {
 
 void TConversionRun::GoToTray() {
   if (!TrayAvailable) {
-    // Hidden without a tray icon the program could not be brought back.
+    // Hidden without a tray icon the program could not be brought back; minimised, its
+    // title tells the progress instead.
+    minimised_ = true;
+    ShowTitleProgress(runProgress_.Overall());
     form_.showMinimized();
     return;
   }

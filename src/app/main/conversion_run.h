@@ -78,6 +78,8 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
  private:
   TListNode* FindNode(const std::string& id) const;
   void SetTray(int picture, const QString& hint);
+  // While minimised without a tray: "42 % - Vidmoor".
+  void ShowTitleProgress(int percent);
   void AfterDone();
   // The end of a run in the progress window; the after-done action follows unless it failed.
   void Finish(bool afterDone = true);
@@ -92,6 +94,7 @@ class TConversionRun : public QObject, public TConvertHost, public TJobMessages 
   TForm_Convert* progress_ = nullptr;
   TJobLists lists_;
   bool inTray_ = false;
+  bool minimised_ = false;  // "Background" without a tray, until the run's window closes
   bool progressShowing_ = false;
   bool stopped_ = false;  // the user stopped this run
   TRunProgress runProgress_;

@@ -14,6 +14,7 @@
 
 #include "app/main/conversion_run.h"
 #include "app/main/list_keeper.h"
+#include "app/main/main_layout.h"
 #include "app/main/merge_host.h"
 #include "app/main/profile_settings_link.h"
 #include "app/player/preview_panel.h"
@@ -26,6 +27,7 @@
 #include "service/about_window.h"
 #include "service/form_widgets.h"
 #include "service/glim_pictures.h"
+#include "service/player_view.h"
 #include "service/preferences_window.h"
 #include "service/progress/convert_window.h"
 #include "service/web_links.h"
@@ -78,6 +80,9 @@ QPixmap ProfileBarStrip() {
   return strip;
 }
 
+// The client area's smallest size, for which the controls are placed.
+constexpr QSize kClientBase(900, 470);
+
 // MAIN_LOGO's start picture: what to do first, over the empty list.
 QPixmap StartPicture(const QSize& size) {
   QPixmap pixmap(size);
@@ -110,7 +115,7 @@ TForm1::TForm1(TOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)), setup_(options_.programDir) {
   options_.programDir = setup_.ProgramFolder();
   setObjectName("Form1");
-  setWindowTitle("Vidmoor");
+  setWindowTitle(kMainTitle);
   MainProbe = std::make_unique<TAVProbe>();
   overlay_ = std::make_unique<TProbeOverlay>(*MainProbe);
   Effects.SetOverlay(overlay_.get());
@@ -214,8 +219,9 @@ void TForm1::BuildMenus() {
 void TForm1::BuildControls() {
   auto* client = new QWidget(this);
   client->setObjectName("client");
-  // Wide enough that every column of the list, "States" included, shows without scrolling.
-  client->setFixedSize(900, 470);
+  // The smallest size: every column of the list, "States" included, shows without scrolling.
+  client->setMinimumSize(kClientBase);
+  client->resize(kClientBase);
   setCentralWidget(client);
 
   // Preview, left.
@@ -286,7 +292,7 @@ void TForm1::BuildControls() {
     w->setEnabled(false);
 
   // Profile bar and quick settings.
-  TextLabel(client, nullptr, "Profile:", QRect(10, 374, 80, 18));
+  QLabel* profileLabel = TextLabel(client, nullptr, "Profile:", QRect(10, 374, 80, 18));
   // The catalogue's own strip when it is installed; a drawn one keeps the bar usable without it.
   if (!profile_bak.load(QString::fromStdString(options_.programDir + "data/profile_bak.png")))
     profile_bak = ProfileBarStrip();
@@ -297,16 +303,16 @@ void TForm1::BuildControls() {
   PROMenu->setObjectName("PROMenu");
   Button_profile = PushButton(client, "Button_profile", "Profile", QRect(10, 372, 80, 22));
   Button_profile->hide();
-  TextLabel(client, nullptr, "Resolution:", QRect(10, 404, 80, 18));
+  QLabel* sizeLabel = TextLabel(client, nullptr, "Resolution:", QRect(10, 404, 80, 18));
   Video_size = Combo(client, "Video_size", QRect(92, 401, 110, 24));
-  TextLabel(client, nullptr, "Video Quality:", QRect(214, 404, 90, 18));
+  QLabel* videoLabel = TextLabel(client, nullptr, "Video Quality:", QRect(214, 404, 90, 18));
   video_quality = Combo(client, "video_quality", QRect(299, 401, 110, 24));
-  TextLabel(client, nullptr, "Audio Quality:", QRect(420, 404, 90, 18));
+  QLabel* audioLabel = TextLabel(client, nullptr, "Audio Quality:", QRect(420, 404, 90, 18));
   audio_quality = Combo(client, "audio_quality", QRect(508, 401, 110, 24));
   Button_set = PushButton(client, "Button_set", "Advanced", QRect(799, 399, 90, 28));
 
   // Output folder.
-  TextLabel(client, nullptr, "Output Folder:", QRect(10, 438, 90, 18));
+  QLabel* folderLabel = TextLabel(client, nullptr, "Output Folder:", QRect(10, 438, 90, 18));
   video_name1 = new QLineEdit(client);
   video_name1->setObjectName("video_name1");
   video_name1->setReadOnly(true);
@@ -324,6 +330,7 @@ void TForm1::BuildControls() {
   mmoLog = new QPlainTextEdit(client);
   mmoLog->setObjectName("mmoLog");
   for (QWidget* w : std::initializer_list<QWidget*>{MergeTemp, Merge_ID_LIST, ListBox1, mmoLog}) w->hide();
+  PlaceOnResize(client, {profileLabel, sizeLabel, videoLabel, audioLabel, folderLabel});
 
   TrayPopupMenu2 = new QMenu(this);
   TrayPopupMenu2->setObjectName("TrayPopupMenu2");
@@ -345,10 +352,10 @@ void TForm1::BuildControls() {
     button->setAccessibleName(tip);
   }
   QWidget* const order[] = {
-      GlimButton_add,  Tree1,           GlimButton_ADD1, GlimButton_remove, button_clip,      Button_Crop,
-      button_effect,   GlimButton_RUN,  Video_size,      video_quality,     audio_quality,    Button_set,
-      video_name1,     GlimButton5,     bsSkinButton1,   GlimButton_play,   GlimButton_pause, GlimButton_stop,
-      GlimButton_shot, GlimButton_open, bsSkinSlider2,   SOUND_VOL};
+      GlimButton_add,  Tree1,           GlimButton_ADD1, GlimButton_remove, button_clip,     Button_Crop,
+      button_effect,   button_merge,    GlimButton_RUN,  Video_size,        video_quality,   audio_quality,
+      Button_set,      video_name1,     GlimButton5,     bsSkinButton1,     GlimButton_play, GlimButton_pause,
+      GlimButton_stop, GlimButton_shot, GlimButton_open, bsSkinSlider2,     SOUND_VOL};
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
   Timer_close = new QTimer(this);
@@ -361,6 +368,38 @@ void TForm1::BuildControls() {
 
 // Commands whose handlers come with the conversion list, the profile menu, the preview
 // and the conversion run; they stay unavailable until those parts connect them.
+void TForm1::PlaceOnResize(QWidget* client, std::initializer_list<QWidget*> rowLabels) {
+  using L = TMainLayout;
+  layout_ = new TMainLayout(client, kClientBase, Panel1->size());
+  layout_->Add(Panel1, L::None, L::None, L::Column, L::Preview);
+  layout_->Add(bsSkinSlider2, L::None, L::Preview, L::Column, L::None);
+  for (QWidget* w : std::initializer_list<QWidget*>{Label8, Label9, Label7, GlimButton_play, GlimButton_pause,
+                                                    GlimButton_stop, GlimButton_shot, GlimButton_open})
+    layout_->Add(w, L::None, L::Preview, L::None, L::None);
+  for (QWidget* w : std::initializer_list<QWidget*>{SOUND_ON, SOUND_OFF, SOUND_VOL})
+    layout_->Add(w, L::Column, L::Preview, L::None, L::None);
+  for (QWidget* w : std::initializer_list<QWidget*>{Tree1, MAIN_LOGO})
+    layout_->Add(w, L::Column, L::None, L::Rest, L::Height);
+  for (QWidget* w : std::initializer_list<QWidget*>{GlimButton_ADD1, GlimButton_remove, button_clip,
+                                                    Button_Crop, button_effect, button_merge, profile_bar})
+    layout_->Add(w, L::Column, L::Height, L::None, L::None);
+  for (QWidget* w : std::initializer_list<QWidget*>{GlimButton_RUN, Button_set, GlimButton5, bsSkinButton1})
+    layout_->Add(w, L::Width, L::Height, L::None, L::None);
+  for (QWidget* w : std::initializer_list<QWidget*>{Button_profile, Video_size, video_quality, audio_quality})
+    layout_->Add(w, L::None, L::Height, L::None, L::None);
+  for (QWidget* w : rowLabels) layout_->Add(w, L::None, L::Height, L::None, L::None);
+  layout_->Add(video_name1, L::None, L::Height, L::Width, L::None);
+  layout_->AfterPlace = [this](const TMainLayout::TGrowth&) {
+    const QSize logo = MAIN_LOGO->size();
+    if (auto* picture = MAIN_LOGO->findChild<QLabel*>("MAIN_LOGO_picture")) {
+      picture->setGeometry(MAIN_LOGO->rect());
+      picture->setPixmap(StartPicture(logo));
+    }
+    GlimButton_add->move(logo.width() / 2 - GlimButton_add->width() / 2, logo.height() / 2 - 52);
+    if (auto* view = Panel1->findChild<TPlayerView*>()) view->setGeometry(Panel1->rect());
+  };
+}
+
 void TForm1::HoldPendingCommands() {
   for (const char* name : {"AddFiles1", "AddFolder1", "Remove1", "Clear1", "SelectAll1", "ProfileSettings1",
                            "CheckAll1", "UncheckAll1", "Clip1", "Crop1", "Effects1", "Merge1", "AddProfile1",
@@ -457,6 +496,7 @@ void TForm1::bsSkinButton1Click() {
 void TForm1::HostList() {
   Tree1->SetLogMemo(mmoLog);
   Tree1->SetOpenDialog(OpenDialog1);
+  Tree1->SetWarning([this](const std::string& text) { Say(text); });
   TListCommandTargets targets;
   targets.HasEntries = {Action("Clear1"), Action("SelectAll1"), Action("CheckAll1"), Action("UncheckAll1")};
   targets.HasSelection = {GlimButton_remove,      Action("Remove1"), Action("AddProfile1"),
@@ -481,7 +521,12 @@ void TForm1::HostList() {
   on("UncheckAll1", [this] { Tree1->UncheckAll1Click(); });
   connect(GlimButton_add, &TGlimButton::clicked, Tree1, [this] { Tree1->GlimButton_addClick(); });
   connect(GlimButton_ADD1, &TGlimButton::clicked, Tree1, [this] { Tree1->GlimButton_addClick(); });
-  connect(GlimButton_remove, &TGlimButton::clicked, Tree1, [this] { Tree1->GlimButton_removeClick(); });
+  connect(GlimButton_remove, &TGlimButton::clicked, Tree1, [this] {
+    if (GlimButton_remove->ClickedByKey())
+      Tree1->RemoveFromKeyboard();
+    else
+      Tree1->GlimButton_removeClick();
+  });
   connect(Tree1, &TConversionList::ListEmptyChanged, this,
           [this](bool empty) { MAIN_LOGO->setVisible(empty); });
   connect(Tree1, &TConversionList::InformationRequested, this, [this] { Information1Click(); });
@@ -534,13 +579,43 @@ void TForm1::FormShow() {
       // The update check reports its own failures; showing the window goes on.
     }
   }
-  CentreOnScreen();
+  if (!shown_) placeRestored_ = RestorePlace();
+  shown_ = true;
+  if (!placeRestored_) CentreOnScreen();
+}
+
+bool TForm1::RestorePlace() {
+  const TSetupIni::TWindowPlace place = setup_.WindowPlace();
+  if (place.Width <= 0) return false;
+  const QRect rect(place.Left, place.Top, place.Width, place.Height);
+  bool onScreen = false;
+  for (const QScreen* screen : QGuiApplication::screens())
+    onScreen = onScreen || screen->availableGeometry().intersects(rect);
+  if (!onScreen) return false;
+  resize(rect.size().expandedTo(minimumSizeHint()));
+  move(rect.topLeft());
+  if (place.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  return true;
+}
+
+void TForm1::SavePlace() const {
+  if (!shown_) return;
+  TSetupIni::TWindowPlace place;
+  const bool maximized = isMaximized();
+  const QRect normal = maximized ? normalGeometry() : QRect(pos(), size());
+  place.Left = normal.x();
+  place.Top = normal.y();
+  place.Width = normal.width();
+  place.Height = normal.height();
+  place.Maximized = maximized;
+  setup_.SetWindowPlace(place);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // Only a signal or the tray can close the window under a running conversion: it stops as
   // the progress window's stop does, without the question.
   if (run_) run_->StopForClose();
+  SavePlace();
   FormClose();
   QMainWindow::closeEvent(event);
   // Whatever closed the window ends the program; hidden in the tray, Qt would not see its

@@ -19,6 +19,7 @@
 #include <QTreeView>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,10 @@ class TProfileSettingsHost;
 class TMergeHost;
 class TPreviewPanel;
 class TListKeeper;
+class TMainLayout;
+
+// The main window's title; a run in the background puts its progress before it.
+inline constexpr char kMainTitle[] = "Vidmoor";
 
 // Warnings in a message box (the program's own; tests give their own sink).
 class TMessageBoxSink : public TMessageSink {
@@ -212,6 +217,10 @@ class TForm1 : public QMainWindow {
   void BuildMenus();
   void BuildControls();
   void HoldPendingCommands();
+  void PlaceOnResize(QWidget* client, std::initializer_list<QWidget*> rowLabels);
+  // The place and size kept in Setup.ini; false when none is kept or it is off every screen.
+  bool RestorePlace();
+  void SavePlace() const;
   void HostList();
   void HostProfiles();
   void HostPreview();
@@ -238,6 +247,9 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<TProbeOverlay> overlay_;
   std::unique_ptr<TPreviewPanel> preview_;  // after FFPlayer: it stops the player first
   std::unique_ptr<TListKeeper> listKeeper_;
+  TMainLayout* layout_ = nullptr;  // the client's child
+  bool shown_ = false;
+  bool placeRestored_ = false;
 };
 
 }  // namespace vm

@@ -92,14 +92,7 @@ namespace {
 
 // Folders are scanned for media files as "Add Folder" does; files go in as "Add Files".
 void AddOpenedFiles(TForm1& main, const QStringList& paths) {
-  QStringList files;
-  for (const QString& path : paths) {
-    if (QFileInfo(path).isDir())
-      main.Tree1->AddFolder(path);
-    else
-      files << path;
-  }
-  main.Tree1->AddFiles(files);
+  main.Tree1->AddPaths(paths);
 }
 
 void CentreSplash(Tlogo_flash& splash) {

@@ -102,6 +102,7 @@ void TPreviewPanel::GlimButton_pauseClick() {
 
 void TPreviewPanel::GlimButton_stopClick() {
   player_.Stop(true);
+  view_->Blank();
 }
 
 void TPreviewPanel::FFPlayerFileOpen(std::int64_t duration) {
@@ -210,12 +211,14 @@ void TPreviewPanel::GlimButton_openClick() {
 void TPreviewPanel::PreviewFileChanged(const QString& durationText) {
   c_.Label7->setText(durationText);
   player_.Stop(false);
+  view_->Blank();
   SetButtons(true, false, false, false);
   c_.Panel1->show();
 }
 
 void TPreviewPanel::PreviewCleared() {
   player_.Stop(true);
+  view_->Blank();
   workspace_.PreviewFile.clear();
   c_.bsSkinSlider2->setValue(0);
   c_.PLAY_BAR->resize(1, c_.PLAY_BAR->height());
@@ -226,6 +229,7 @@ void TPreviewPanel::PreviewCleared() {
 
 void TPreviewPanel::EntriesRemoved() {
   player_.Stop(true);
+  view_->Blank();
   c_.Label8->setText("00:00:00.000");
   c_.Label7->setText("00:00:00.000");
 }

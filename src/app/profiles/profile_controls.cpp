@@ -231,6 +231,8 @@ void TProfileControls::PROMENUClick(int index, const QString& caption, const QSt
 }
 
 void TProfileControls::ShowEntrySettings(TTree& entry) {
+  // "Advanced" follows the selection: an emptied selection switched it off.
+  EnableSettings(catalogue_.IsValidIndex(entry.ProfileIndex));
   if (!catalogue_.IsValidIndex(entry.ProfileIndex)) return;
   TFormat& p = catalogue_.FormatList()[static_cast<std::size_t>(entry.ProfileIndex)];
   // The bar names the profile of the entry the boxes show.

@@ -5,6 +5,8 @@
 namespace vm {
 
 std::string EstimatedSizeText(std::int64_t durationUs, std::int64_t audioBitrate, std::int64_t videoBitrate) {
+  // Without any bit rate (GIF) nothing tells the size: no guess rather than "0.00 MB".
+  if (audioBitrate <= 0 && videoBitrate <= 0) return kUnknownEstimate;
   const double seconds = durationUs > 0 ? static_cast<double>(durationUs) / 1000000 : 0.0;
   const double kilobytesPerSecond =
       static_cast<double>(audioBitrate) / 1000 / 8 + static_cast<double>(videoBitrate) / 1000 / 8;

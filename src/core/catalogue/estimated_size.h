@@ -7,7 +7,10 @@
 
 namespace vm {
 
-// "3.84 MB" for 60 s at 128 + 384 kbit/s. An unknown or negative duration counts as 0.
+inline constexpr char kUnknownEstimate[] = "\u2014";
+
+// "3.84 MB" for 60 s at 128 + 384 kbit/s. An unknown or negative duration counts as 0;
+// without a bit rate the size is unknown.
 std::string EstimatedSizeText(std::int64_t durationUs, std::int64_t audioBitrate, std::int64_t videoBitrate);
 
 // The duration an entry's output will have: its clip while the clip is on, else the whole file.

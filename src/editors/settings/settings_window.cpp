@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <regex>
 
 #include "common/text_format.h"
 #include "core/catalogue/apply_profile.h"
@@ -13,6 +14,19 @@
 #include "editors/settings/save_profile_window.h"
 
 namespace vm {
+
+namespace {
+
+// The name first offered for a saved profile: the profile's own, its frame size "(1280x720)"
+// made the size the entry now has.
+std::string SaveAsName(const TTree& entry) {
+  static const std::regex kSize(R"( ?\(\d+x\d+\))");
+  const std::string size =
+      entry.Width > 0 && entry.Height > 0 ? Format(" (%dx%d)", entry.Width, entry.Height) : std::string();
+  return std::regex_replace(entry.ProfileName, kSize, size);
+}
+
+}  // namespace
 
 namespace {
 
@@ -134,7 +148,7 @@ void TForm_seting::done(int result) {
 void TForm_seting::bsSkinButton3Click() {
   TTree* entry = entry_;
   if (!entry || !savePro_) return;
-  savePro_->Edit1->setText(QString::fromStdString(entry->ProfileName));
+  savePro_->Edit1->setText(QString::fromStdString(SaveAsName(*entry)));
   std::string name;
   while (true) {
     if (ExecSavePro() != QDialog::Accepted) return;

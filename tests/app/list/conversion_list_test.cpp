@@ -38,6 +38,11 @@ class ConversionList : public ::testing::Test {
     list = std::make_unique<TConversionList>(workspace, probe);
     list->SetSettingsHost(&host);
     list->SetLogMemo(&memo);
+    list->SetWarning([this](const std::string& text) { warnings.push_back(text); });
+    list->ConfirmRemoval = [this](const QString& question) {
+      questions.push_back(question.toStdString());
+      return confirm;
+    };
   }
 
   QString Text(int row, int column, const vm::TListNode* parent = nullptr) {
@@ -50,7 +55,21 @@ class ConversionList : public ::testing::Test {
   TRecordingHost host;
   QPlainTextEdit memo;
   std::unique_ptr<TConversionList> list;
+  std::vector<std::string> warnings;
+  std::vector<std::string> questions;
+  bool confirm = true;
 };
+
+// Each unreadable file once, by its full name, with a reason after it.
+void ExpectNamed(const std::string& message, const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    const std::size_t at = message.find("\n" + file + ": ");
+    EXPECT_NE(at, std::string::npos) << file << " in " << message;
+    EXPECT_EQ(message.find(file, at + 1 + file.size()), std::string::npos) << message;
+    const std::size_t end = message.find('\n', at + 1);
+    EXPECT_GT((end == std::string::npos ? message.size() : end), at + file.size() + 3) << "a reason";
+  }
+}
 
 TEST_F(ConversionList, AddingFilesFillsTheColumns) {
   workspace.DefaultProfile = 4;
@@ -98,8 +117,13 @@ TEST_F(ConversionList, AddingFilesFillsTheColumns) {
 TEST_F(ConversionList, AFileTheProbeCannotOpenIsSkippedAndLogged) {
   const std::string dir = vmtest::ScratchDir("list-bad-file");
   std::ofstream(dir + "broken.avi") << "not a video";
-  list->AddFiles({QString::fromStdString(dir + "broken.avi"), QString::fromStdString(listtest::AudioFile())});
+  list->AddFiles({QString::fromStdString(dir + "broken.avi"), QString::fromStdString(dir + "missing.avi"),
+                  QString::fromStdString(listtest::AudioFile())});
   ASSERT_EQ(list->Tree().TopLevelCount(), 1);
+  // One message for the whole add names both files and why.
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("These files cannot be opened:\n", 0), 0u) << warnings[0];
+  ExpectNamed(warnings[0], {dir + "broken.avi", dir + "missing.avi"});
   EXPECT_EQ(Text(0, 0), "list-tone.wav");
   EXPECT_EQ(host.applied.size(), 1u);
   EXPECT_FALSE(list->LogText().empty());
@@ -123,8 +147,11 @@ TEST_F(ConversionList, DroppedFilesAndFoldersAreAdded) {
   const std::string dir = vmtest::ScratchDir("list-drop");
   std::filesystem::copy_file(listtest::AudioFile(), dir + "x.wav");
   QMimeData mime;
+  std::ofstream(dir + "y.wav") << "not a sound";
+  const std::string missing = vmtest::ScratchDir("list-drop-gone") + "gone.avi";
   mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(listtest::VideoFile())),
-                QUrl::fromLocalFile(QString::fromStdString(dir))});
+                QUrl::fromLocalFile(QString::fromStdString(dir)),
+                QUrl::fromLocalFile(QString::fromStdString(missing))});
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   // The drop handler itself; a real drag needs a drag manager the offscreen platform lacks.
   struct TDropTarget : TConversionList {
@@ -132,7 +159,11 @@ TEST_F(ConversionList, DroppedFilesAndFoldersAreAdded) {
     using TConversionList::TConversionList;
   } target(workspace, probe);
   target.SetSettingsHost(&host);
+  target.SetWarning([this](const std::string& text) { warnings.push_back(text); });
   target.dropEvent(&drop);
+  // The folder's unreadable file and the missing one come in one message with the drop.
+  ASSERT_EQ(warnings.size(), 1u);
+  ExpectNamed(warnings[0], {dir + "y.wav", missing});
   EXPECT_TRUE(drop.isAccepted());
   ASSERT_EQ(target.Tree().TopLevelCount(), 2);
   EXPECT_EQ(target.Tree().TopLevel()[0]->Data.FileName, "list-va.avi");
@@ -234,14 +265,44 @@ TEST_F(ConversionList, SelectionShowsTheEntrysSettingsOrClearsThem) {
   EXPECT_EQ(host.shown, 1);
 }
 
+// Delete asks first when more than one entry or an entry with edits would go.
 TEST_F(ConversionList, KeyboardSelectsAllAndRemoves) {
-  list->AddFiles(
-      {QString::fromStdString(listtest::VideoFile()), QString::fromStdString(listtest::AudioFile())});
-  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
-  QApplication::sendEvent(list.get(), &selectAll);
-  EXPECT_EQ(list->SelectedNodes().size(), 2u);
-  QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-  QApplication::sendEvent(list.get(), &del);
+  struct Case {
+    bool all, clip, confirm;
+    int asked, left;
+  };
+  const Case cases[] = {
+      {false, false, false, 0, 1},  // one plain entry: no question
+      {true, false, false, 1, 2},   // two, refused
+      {true, false, true, 1, 0},    // two, confirmed
+      {false, true, false, 1, 2},   // one with a clip, refused
+      {false, true, true, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.all << c.clip << c.confirm);
+    list->Clear1Click();
+    questions.clear();
+    confirm = c.confirm;
+    list->AddFiles(
+        {QString::fromStdString(listtest::VideoFile()), QString::fromStdString(listtest::AudioFile())});
+    vm::TListNode* last = list->Tree().TopLevel()[1].get();
+    if (c.clip) list->SetOptionNode(last, vm::kClipNode, {"StartTime = 00:00:01.000"});
+    list->SelectNode(last);
+    if (c.all) {
+      QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+      QApplication::sendEvent(list.get(), &selectAll);
+      EXPECT_EQ(list->SelectedNodes().size(), 2u);
+    }
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(list.get(), &del);
+    EXPECT_EQ(static_cast<int>(questions.size()), c.asked);
+    EXPECT_EQ(list->Tree().TopLevelCount(), c.left);
+  }
+  // The mouse's remove asks nothing.
+  questions.clear();
+  list->SelectAll1Click();
+  list->GlimButton_removeClick();
+  EXPECT_TRUE(questions.empty());
   EXPECT_TRUE(list->Tree().Empty());
 }
 

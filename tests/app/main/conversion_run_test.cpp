@@ -219,6 +219,37 @@ TEST_F(ConversionRunTest, ProgressMovesBothBarsAndTheTray) {
   EXPECT_EQ(Entry(1).State, "Ready");  // back once the progress window has gone
 }
 
+// Without a tray "Background" minimises (a hidden window could not be brought back) and the
+// title tells the progress until the run's window closes; with a tray the window hides.
+TEST_F(ConversionRunTest, BackgroundWithoutATrayMinimisesWithTheProgressInTheTitle) {
+  main->Tree1->AddFiles({QString::fromStdString(Clip("run-a.avi"))});
+  for (bool tray : {false, true}) {
+    SCOPED_TRACE(tray);
+    run->TrayAvailable = tray;
+    main->showNormal();
+    QString during;
+    run->ShowProgress = [&](vm::TForm_Convert& p) {
+      main->SetConversionState(1);  // as starting would, without converting
+      p.show();
+      p.Button2Click();
+      EXPECT_EQ(main->isVisible(), !tray);
+      EXPECT_EQ(main->isMinimized(), !tray);
+      vm::TProgressInfo info;
+      info.TaskIndex = 0;
+      info.CurrentDuration = 420000;
+      info.TotalDuration = 1000000;
+      run->TranscoderProgress(info);
+      during = main->windowTitle();
+      main->SetConversionState(0);
+      if (tray) run->OpenWindow1Click();
+      p.hide();
+    };
+    run->GlimButton_RUNClick();
+    EXPECT_EQ(during, tray ? "Vidmoor" : "42 % - Vidmoor");
+    EXPECT_EQ(main->windowTitle(), "Vidmoor");
+  }
+}
+
 TEST_F(ConversionRunTest, FailedTaskWarnsOnceAndTheOtherConverts) {
   const std::string gone = dir + "gone.avi";
   fs::copy_file(Clip("run-a.avi"), gone);

@@ -177,8 +177,12 @@ TEST_F(MainWindowPreviewTest, TheEndRestsOnTheFirstPicture) {
 TEST_F(MainWindowPreviewTest, ClearingTheListStopsThePreview) {
   main->Tree1->AddFiles({QString::fromStdString(Clip())});
   Click(main->GlimButton_play);
-  ASSERT_TRUE(RunUntil([&] { return main->Label8->text() != "00:00:00.000"; }));
+  ASSERT_TRUE(RunUntil([&] { return main->Preview()->View()->Image() != nullptr; }));
+  // A window that plays takes the player over: the panel keeps its last picture meanwhile.
+  main->FFPlayer.Stop(true);
+  EXPECT_NE(main->Preview()->View()->Image(), nullptr);
   main->Action("Clear1")->trigger();
+  EXPECT_EQ(main->Preview()->View()->Image(), nullptr);
   EXPECT_EQ(main->FFPlayer.VideoStreamIndex(), -1);
   EXPECT_FALSE(main->GlimButton_play->isEnabled());
   EXPECT_FALSE(main->bsSkinSlider2->isEnabled());

@@ -160,6 +160,53 @@ TEST_F(MainWindowTest, EveryColumnShowsAtTheDefaultSize) {
   main.close();
 }
 
+// Enlarged, the list takes the room, the preview grows at its aspect and the right-hand
+// controls stay at the edge; the size and place are there again at the next start.
+TEST_F(MainWindowTest, TheListTakesTheRoomAndTheWindowKeepsItsPlace) {
+  const std::string dir = vmtest::MakeProgramFolder("app-resize", true, true);
+  const QString clip = QString::fromStdString(
+      vmtest::Generate("app-columns.avi", "-f lavfi -i testsrc=duration=1:size=160x120:rate=25 -c:v mpeg4"));
+  const QSize grow(400, 330);
+  QSize small;
+  {
+    auto windows = vm::CreateAppWindows({dir, &sink_});
+    vm::TForm1& main = *windows->Form1;
+    main.Tree1->AddFiles({clip});
+    main.show();
+    QApplication::processEvents();
+    small = main.size();
+    const QRect list = main.Tree1->geometry();
+    const QRect preview = main.Panel1->geometry();
+    const int name = main.Tree1->columnWidth(0);
+    main.resize(small + grow);
+    QApplication::processEvents();
+    EXPECT_EQ(main.Tree1->height(), list.height() + grow.height());
+    EXPECT_GE(main.Tree1->width(), list.width() + grow.width() / 2);
+    EXPECT_EQ(main.Tree1->geometry().right(), list.right() + grow.width());
+    EXPECT_GE(main.Tree1->columnWidth(0), name + grow.width() / 2) << "the file name takes the room";
+    EXPECT_EQ(main.Tree1->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(main.Panel1->width(), preview.width());
+    EXPECT_NEAR(double(main.Panel1->width()) / main.Panel1->height(),
+                double(preview.width()) / preview.height(), 0.01);
+    EXPECT_LT(main.Panel1->geometry().right(), main.Tree1->x());
+    EXPECT_LE(main.GlimButton_open->geometry().bottom(), main.Tree1->geometry().bottom());
+    const QRect run = main.GlimButton_RUN->geometry(), open = main.bsSkinButton1->geometry();
+    EXPECT_EQ(run.x() + run.width(), main.centralWidget()->width() - 11);
+    EXPECT_EQ(open.y() + open.height(), main.centralWidget()->height() - 9);
+    main.move(40, 30);
+    main.close();
+  }
+  auto windows = vm::CreateAppWindows({dir, &sink_});
+  vm::TForm1& main = *windows->Form1;
+  main.show();
+  QApplication::processEvents();
+  EXPECT_EQ(main.size(), small + grow);
+  EXPECT_EQ(main.pos(), QPoint(40, 30));
+  main.resize(100, 100);  // never smaller than where every control fits
+  EXPECT_EQ(main.size(), small);
+  main.close();
+}
+
 // The image buttons are buttons for the keyboard too: focus in a sensible order, a tooltip.
 TEST_F(MainWindowTest, ImageButtonsTakeTheFocusInOrderAndSayWhatTheyDo) {
   const std::string dir = vmtest::MakeProgramFolder("app-focus", true, true);
@@ -178,7 +225,9 @@ TEST_F(MainWindowTest, ImageButtonsTakeTheFocusInOrderAndSayWhatTheyDo) {
        w = w->nextInFocusChain())
     order.push_back(w);
   const auto at = [&](QWidget* w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
-  EXPECT_LT(at(main.GlimButton_ADD1), at(main.GlimButton_RUN));
+  EXPECT_LT(at(main.GlimButton_ADD1), at(main.button_effect));
+  EXPECT_LT(at(main.button_effect), at(main.button_merge));
+  EXPECT_LT(at(main.button_merge), at(main.GlimButton_RUN));
   EXPECT_LT(at(main.GlimButton_RUN), at(main.Video_size));
   EXPECT_LT(at(main.Video_size), at(main.GlimButton5));
   EXPECT_LT(at(main.GlimButton5), at(main.bsSkinButton1));

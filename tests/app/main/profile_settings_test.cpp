@@ -137,6 +137,10 @@ TEST_F(ProfileSettingsTest, AdvancedAndTheMenuItemOpenTheWindowForTheSelectedEnt
   main->Tree1->clearSelection();
   EXPECT_FALSE(main->Button_set->isEnabled());
   EXPECT_FALSE(settings->FormActivate());
+  // "Advanced" follows the selection back.
+  Select(0);
+  EXPECT_TRUE(main->Button_set->isEnabled());
+  EXPECT_TRUE(menuItem->isEnabled());
 }
 
 TEST_F(ProfileSettingsTest, EverySettingGoesToTheEntryAtOnceWithItsEstimate) {
@@ -317,8 +321,18 @@ TEST_F(ProfileSettingsTest, SaveAsChecksTheNameWritesUserIniAndGivesTheEntryTheN
   Select(1);
   ASSERT_TRUE(settings->FormActivate());
   EXPECT_TRUE(settings->bsSkinButton3->isEnabled());
+  // Another frame size: the offered name tells the entry's size, not the profile's.
+  const vm::TFormat& base = Profile(builtIn);
+  const std::string baseSize = "(" + std::to_string(base.Width) + "x" + std::to_string(base.Height) + ")";
+  ASSERT_NE(base.Name.find(baseSize), std::string::npos) << base.Name;
+  settings->Video_size1->setCurrentIndex(0);
+  ASSERT_NE(Entry(1).Width, base.Width);
+  std::string offered = base.Name;
+  offered.replace(offered.find(baseSize), baseSize.size(),
+                  "(" + std::to_string(Entry(1).Width) + "x" + std::to_string(Entry(1).Height) + ")");
   answers = {"Second"};
   settings->bsSkinButton3->click();
+  EXPECT_EQ(presets.back(), offered);
   settings->Button_OK->click();
   ASSERT_EQ(user->actions().size(), 2);
   EXPECT_EQ(user->actions()[0]->objectName(), "U" + QString::number(count + 1));

@@ -75,6 +75,7 @@ TEST(QuickSettingValues, KeepTheOldValueForUnusableTexts) {
 TEST(EstimatedSize, FromBitRatesAndDuration) {
   EXPECT_EQ(vm::EstimatedSizeText(60000000, 128000, 384000), "3.84 MB");
   EXPECT_EQ(vm::EstimatedSizeText(vm::kNoTime, 128000, 384000), "0.00 MB");
+  EXPECT_EQ(vm::EstimatedSizeText(60000000, 0, 0), "\u2014");  // GIF: no bit rate to go by
   vm::TTree entry;
   entry.Duration = 600000000;
   entry.AudioBitrate = 128000;
