@@ -87,6 +87,7 @@ struct TTree {
   // The temporary files a run is writing for this entry, one a line: kept with the list so
   // that the next start removes what a killed run left behind.
   std::string PartFiles;
+  bool KeepHdr = false;  // the profile setting "Keep HDR"
 
   bool operator==(const TTree&) const = default;
 };
