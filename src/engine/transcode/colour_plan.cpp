@@ -6,9 +6,10 @@
 namespace vm {
 namespace {
 
-bool IsRgb(AVPixelFormat format) {
+// Pictures with a luma and two chroma planes; RGB, palette and grey pictures have no matrix.
+bool IsYuv(AVPixelFormat format) {
   const AVPixFmtDescriptor* d = lav::av_pix_fmt_desc_get(format);
-  return d && (d->flags & AV_PIX_FMT_FLAG_RGB);
+  return d && !(d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) && d->nb_components >= 3;
 }
 
 // The "J" formats are full range by definition.
@@ -78,8 +79,7 @@ TColourPlan PlanColour(const AVCodecParameters& source, int width, int height, i
                        AVPixelFormat outFormat, bool hdrKeepable) {
   TColourPlan plan;
   const AVPixelFormat inFormat = AVPixelFormat(source.format);
-  const bool inRgb = IsRgb(inFormat);
-  const bool outRgb = IsRgb(outFormat);
+  const bool outRgb = !IsYuv(outFormat);
   const bool hdr = IsHdrTransfer(source.color_trc);
   // What the pictures hold when they reach the scaler.
   AVColorPrimaries primaries = Tagged(source.color_primaries, AVCOL_PRI_UNSPECIFIED)
@@ -93,7 +93,7 @@ TColourPlan PlanColour(const AVCodecParameters& source, int width, int height, i
   AVColorRange range = source.color_range == AVCOL_RANGE_JPEG || source.color_range == AVCOL_RANGE_MPEG
                            ? source.color_range
                            : (IsFullRangeFormat(inFormat) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG);
-  bool inYuv = !inRgb;
+  bool inYuv = IsYuv(inFormat);
   if (hdr && hdrKeepable) {
     plan.keepHdr = true;
   } else if (hdr) {
