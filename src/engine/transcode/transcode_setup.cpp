@@ -17,13 +17,22 @@
 namespace vm {
 namespace {
 
-// The 10-bit format an H.265 or AV1 encoder keeps HDR in; none for other encoders.
-AVPixelFormat TenBitHdrFormat(const AVCodec* codec) {
-  if (!codec || !codec->pix_fmts || (codec->id != AV_CODEC_ID_HEVC && codec->id != AV_CODEC_ID_AV1))
-    return AV_PIX_FMT_NONE;
+bool Takes(const AVCodec* codec, AVPixelFormat format) {
+  if (!codec || !codec->pix_fmts) return false;
   for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
-    if (*f == AV_PIX_FMT_YUV420P10LE) return *f;
-  return AV_PIX_FMT_NONE;
+    if (*f == format) return true;
+  return false;
+}
+
+// H.265 and AV1 encoders that take 10-bit pictures can keep HDR.
+bool KeepsHdr(const AVCodec* codec) {
+  return codec && (codec->id == AV_CODEC_ID_HEVC || codec->id == AV_CODEC_ID_AV1) &&
+         Takes(codec, AV_PIX_FMT_YUV420P10LE);
+}
+
+int BitDepth(AVPixelFormat format) {
+  const AVPixFmtDescriptor* d = lav::av_pix_fmt_desc_get(format);
+  return d ? d->comp[0].depth : 8;
 }
 
 bool IsDiscarded(const AVStream* st) {
@@ -207,9 +216,15 @@ void TCustomFFmpeg::PlanPictures(TOutputStream& ost, int inWidth, int inHeight) 
   TEncoder& e = *ost.enc;
   AVCodecContext* c = e.ctx.get();
   const AVCodecParameters* in = ost.source->st->codecpar;
-  const AVPixelFormat hdrFormat = TenBitHdrFormat(e.codec);
-  const bool hdrKeepable = o.KeepHdr && hdrFormat != AV_PIX_FMT_NONE;
-  if (hdrKeepable && IsHdrTransfer(in->color_trc)) c->pix_fmt = hdrFormat;
+  const bool hdrKeepable = o.KeepHdr && KeepsHdr(e.codec);
+  if (IsHdrTransfer(in->color_trc)) {
+    // Kept HDR needs 10 bits; SDR made from it goes out in 8 bits as SDR pictures do, also
+    // where the encoder would take the source's 10-bit format.
+    if (hdrKeepable && BitDepth(c->pix_fmt) < 10)
+      c->pix_fmt = AV_PIX_FMT_YUV420P10LE;
+    else if (!hdrKeepable && BitDepth(c->pix_fmt) > 8 && Takes(e.codec, AV_PIX_FMT_YUV420P))
+      c->pix_fmt = AV_PIX_FMT_YUV420P;
+  }
   const TColourPlan colour = PlanColour(*in, inWidth, inHeight, c->width, c->height, c->pix_fmt, hdrKeepable);
   c->color_primaries = colour.primaries;
   c->color_trc = colour.transfer;

@@ -360,13 +360,15 @@ struct PictureCase {
   int minPeak, maxPeak;  // 99th percentile of the output's grey levels; 0 0 not checked
 };
 
+// A white box moving across a grey picture at 50 pictures a second, woven into 25 frames.
+#define VM_MOVING_BOX                                                                                   \
+  "-f lavfi -i \"color=gray:size=720x576:rate=50:duration=0.6[bg];color=white:size=200x300:rate=50[b];" \
+  "[bg][b]overlay=x='mod(n*24,500)':y=100:shortest=1,tinterlace=interleave_top"
 constexpr const char* kFlaggedInterlaced =
-    "-f lavfi -i testsrc=size=720x576:rate=50:duration=0.6 -vf tinterlace=interleave_top,setfield=tff "
-    "-pix_fmt yuv420p -c:v mpeg2video -flags +ilme+ildct -top 1 -q:v 2";
+    VM_MOVING_BOX ",setfield=tff\" -pix_fmt yuv420p -c:v mpeg2video -flags +ilme+ildct -top 1 -q:v 2";
 // The same pictures with no field flag: only their lines show it.
-constexpr const char* kUnflaggedInterlaced =
-    "-f lavfi -i testsrc=size=720x576:rate=50:duration=0.6 -vf tinterlace=interleave_top -pix_fmt yuv420p "
-    "-c:v mpeg4 -q:v 2";
+constexpr const char* kUnflaggedInterlaced = VM_MOVING_BOX "\" -pix_fmt yuv420p -c:v mpeg4 -q:v 2";
+#undef VM_MOVING_BOX
 constexpr const char* kGreen =
     "-f lavfi -i color=0x00FF00:size=352x288:rate=25:duration=0.4 -pix_fmt yuv420p -c:v ffv1";
 // A mid green stored full range in a format that does not say so by itself.
@@ -380,10 +382,11 @@ constexpr const char* kPq =
     "-color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc -color_range tv -c:v ffv1";
 
 const PictureCase kPictureCases[] = {
-    {"flagged_interlaced_pal_to_720p", "picture-interlaced-tt.mpg", kFlaggedInterlaced, "libx264", "mp4",
-     "1280x720", "", "yuv420p,tv,bt709,smpte170m,bt470bg", false, 0, 0},
-    {"unflagged_interlaced_pal", "picture-interlaced-unflagged.avi", kUnflaggedInterlaced, "libx264", "mkv",
-     "", "", "yuv420p,tv,bt470bg,smpte170m,bt470bg", false, 0, 0},
+    // kept at its size, where combing survives for the detector to see
+    {"flagged_interlaced_pal", "picture-box-interlaced-tt.mpg", kFlaggedInterlaced, "libx264", "mkv", "", "",
+     "yuv420p,tv,bt470bg,smpte170m,bt470bg", false, 0, 0},
+    {"unflagged_interlaced_pal", "picture-box-interlaced.avi", kUnflaggedInterlaced, "libx264", "mkv", "", "",
+     "yuv420p,tv,bt470bg,smpte170m,bt470bg", false, 0, 0},
     {"green_sd_to_hd", "picture-green.mkv", kGreen, "libx264", "mp4", "1280x720", "",
      "yuv420p,tv,bt709,smpte170m,bt470bg", true, 0, 0},
     {"full_range_to_small_phone_size", "picture-full-range.mkv", kFullRange, "libx264", "mp4", "176x144", "",
@@ -436,14 +439,16 @@ TEST_P(SourcePictures, ComeOutProgressiveTaggedAndInTheirColours) {
   ASSERT_NE(r.Task(0), nullptr);
   EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
   std::string tags;
-  Run("ffprobe -v error -select_streams v:0 -show_entries "
+  vmtest::Run(
+      "ffprobe -v error -select_streams v:0 -show_entries "
       "stream=pix_fmt,color_range,color_space,color_transfer,color_primaries -of csv=p=0 '" +
           o.FileName + "'",
       &tags);
   EXPECT_EQ(tags, std::string(c.tags) + "\n");
   // No picture of the output is interlaced, whatever the source.
   std::string idet;
-  Run("ffmpeg -v info -nostats -i '" + o.FileName + "' -vf idet -f null - 2>&1 | grep 'Multi frame'", &idet);
+  vmtest::Run("ffmpeg -v info -nostats -i '" + o.FileName + "' -vf idet -f null - 2>&1 | grep 'Multi frame'",
+              &idet);
   EXPECT_NE(idet.find("TFF:     0 BFF:     0"), std::string::npos) << idet;
   if (c.keepsColour) {
     const std::string want = PlayerRgb(source), got = PlayerRgb(o.FileName);
