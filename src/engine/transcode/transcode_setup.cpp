@@ -238,6 +238,10 @@ void TCustomFFmpeg::PlanPictures(TOutputStream& ost, int inWidth, int inHeight) 
   e.headFilters = DeinterlaceSteps(interlacing, in->field_order);
   if (interlacing != TInterlacing::None && e.headFilters.empty())
     LogFmt(llWarning, "Interlaced source: no deinterlacing filter (bwdif) in these libraries");
+  else if (interlacing == TInterlacing::Flagged)
+    LogFmt(llVerbose, "Deinterlacing with bwdif: the stream is interlaced");
+  else if (interlacing == TInterlacing::Detect)
+    LogFmt(llVerbose, "Deinterlacing with bwdif the pictures idet finds interlaced");
   if (!e.headFilters.empty() || o.DoDeinterlace) c->field_order = AV_FIELD_PROGRESSIVE;
   if (colour.toneMap) {
     bool toneMapped = false;
