@@ -174,6 +174,12 @@ bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& r, 
       {"--acodec", text(r.AudioCodec)},
       {"--aspect", text(r.Aspect)},
       {"--volume", integer(r.Volume, 0, 100000)},
+      {"--hdr",
+       [&r](const std::string& v) {
+         if (v != "keep" && v != "sdr") return false;
+         r.KeepHdr = v == "keep";
+         return true;
+       }},
       {"--start", time(r.Start)},
       {"--end", time(r.End)},
       {"--jobs",

@@ -79,6 +79,8 @@ void PrintUsage(std::FILE* out) {
       "  --aspect TEXT          display aspect such as 4:3 or 16:9: the picture is stretched to\n"
       "                         the frame; Auto fits it with black bars (the default)\n"
       "  --volume N             audio volume, 256 keeps the source's volume\n"
+      "  --hdr keep|sdr         HDR sources: keep them 10-bit HDR (H.265 and AV1 profiles) or\n"
+      "                         tone-map them to SDR (the default)\n"
       "  --start TIME           convert from TIME on (hh:mm:ss.mmm or seconds)\n"
       "  --end TIME             convert up to TIME; with the clip mode of Setup.ini\n"
       "                         (Accuracy: exact start; Speed: start at the nearest key frame)\n"

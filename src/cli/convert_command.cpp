@@ -68,6 +68,7 @@ bool ApplyRequest(const TConvertRequest& r, TTree& e, std::string& error) {
   if (r.AudioCodec) e.AudioEncoder = *r.AudioCodec;
   if (r.Aspect) e.Aspect = *r.Aspect;
   if (r.Volume) e.Volume = *r.Volume;
+  if (r.KeepHdr) e.KeepHdr = *r.KeepHdr;
   if (r.Start || r.End) {
     e.ClipStart = r.Start.value_or(0);
     if (r.End) {

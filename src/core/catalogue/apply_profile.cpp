@@ -28,6 +28,7 @@ void ApplyProfileToEntry(TTree& entry, const TFormat& p, int index) {
   entry.VideoEncoder = p.VideoEncoder;
   entry.Norm = p.Norm;
   entry.Formate = p.Formate;
+  entry.KeepHdr = p.KeepHdr;
   entry.EstimatedSize = EstimatedSizeText(entry);
   // An entry whose source is gone stays unconvertible whatever its settings.
   if (entry.State != kMissingState) entry.State = "Ready";

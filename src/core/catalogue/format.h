@@ -36,8 +36,14 @@ struct TFormat {
   std::string VideoEncoder;
   int Norm = 0;  // 0 automatic, 1 PAL, 2 NTSC
   int Formate = 0;
+  bool KeepHdr = false;  // H.265/AV1: HDR sources stay 10-bit HDR instead of becoming SDR
 
   bool HasVideo() const { return Width != 0; }
 };
+
+// Encoders that can keep HDR pictures (10-bit H.265 and AV1): "Keep HDR" applies to them.
+inline bool CanKeepHdr(const std::string& videoEncoder) {
+  return videoEncoder == "libx265" || videoEncoder == "libsvtav1" || videoEncoder == "libaom-av1";
+}
 
 }  // namespace vm

@@ -25,6 +25,7 @@ TSettingsCopy TSettingsCopy::Take(const TTree& e) {
   c.Aspect = e.Aspect;
   c.Volume = e.Volume;
   c.UserSize = e.UserSize;
+  c.KeepHdr = e.KeepHdr;
   return c;
 }
 
@@ -48,6 +49,7 @@ void TSettingsCopy::RestoreInto(TTree& e) const {
   e.Aspect = Aspect;
   e.Volume = Volume;
   e.UserSize = UserSize;
+  e.KeepHdr = KeepHdr;
   e.EstimatedSize = EstimatedSizeText(e);
 }
 

@@ -30,6 +30,7 @@ struct TSettingsCopy {
   std::string Aspect;
   int Volume = -1;
   bool UserSize = false;
+  bool KeepHdr = false;
 
   static TSettingsCopy Take(const TTree& entry);
   // Puts the values back; the estimate follows them.

@@ -90,6 +90,7 @@ struct TTree {
   // Width x Height was typed by the user (quick box, profile settings, --size) and is used
   // exactly, with bars; a profile's own size is a box the picture is fitted into.
   bool UserSize = false;
+  bool KeepHdr = false;  // the profile setting "Keep HDR"
 
   bool operator==(const TTree&) const = default;
 };

@@ -22,7 +22,7 @@ constexpr TUserKey kUserKeys[] = {{"Index", TKeyKind::Integer},         {"Name",
                                   {"Interpolation", TKeyKind::Integer}, {"ResizeStyle", TKeyKind::Integer},
                                   {"Zoom", TKeyKind::Integer},          {"AudioEncoder", TKeyKind::Text},
                                   {"VideoEncoder", TKeyKind::Text},     {"Norm", TKeyKind::Integer},
-                                  {"Formate", TKeyKind::Integer}};
+                                  {"Formate", TKeyKind::Integer},       {"KeepHdr", TKeyKind::Integer}};
 
 std::string Section(int n) {
   return "Save_" + std::to_string(n);
@@ -67,6 +67,7 @@ bool SaveUserProfile(TIniFile& ini, const TTree& e, const std::string& name) {
   ini.WriteString(s, "VideoEncoder", e.VideoEncoder);
   ini.WriteInteger(s, "Norm", e.Norm);
   ini.WriteInteger(s, "Formate", e.Formate);
+  ini.WriteInteger(s, "KeepHdr", e.KeepHdr ? 1 : 0);
   return ini.EndUpdate();
 }
 

@@ -173,6 +173,8 @@ bool TJobBuilder::BuildOutputOptions(TTree& e, TOutputOptions& out) const {
   }
 
   if (!r.DisableVideo && IsDeviceContainer(x)) r.ExtOptions += "pix_fmt=yuv420p\r\n";
+  // Encoders that cannot take 10-bit pictures make SDR whatever the setting says.
+  if (!r.DisableVideo && e.KeepHdr) r.ExtOptions += "keep_hdr=1\r\n";
 
   r.FileExt = x;
   r.FileName = UniqueOutputName(OutputFolder(e), OutputBaseName(e), x);

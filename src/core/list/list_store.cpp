@@ -63,6 +63,7 @@ const TField kFields[] = {
     {"Norm", &TTree::Norm},
     {"Volume", &TTree::Volume},
     {"Formate", &TTree::Formate},
+    {"KeepHdr", &TTree::KeepHdr},
     {"EffectOn", &TTree::EffectOn},
     {"EffectWholeFrame", &TTree::EffectWholeFrame},
     {"EffectScaleX", &TTree::EffectScaleX},

@@ -56,6 +56,15 @@ TForm_seting::TForm_seting(TProfileSettingsHost& host, QWidget* parent) : QDialo
   AspectRatio = Row(video, "AspectRatio", "Aspect Ratio:", 4);
   AspectRatio->addItems({kAutoAspectText, "4:3", "16:9", "37:20", "47:20"});
   Norm = Row(video, "Norm", "Norm:", 5, false);
+  // In the hidden Norm row.
+  KeepHdr = new QCheckBox("Keep HDR", video);
+  KeepHdr->setObjectName("KeepHdr");
+  KeepHdr->setGeometry(10, 26 + 5 * 40, video->width() - 20, 26);
+  KeepHdr->setToolTip("HDR sources stay 10-bit HDR instead of being made SDR");
+  connect(KeepHdr, &QCheckBox::toggled, this, [this](bool on) {
+    if (entry_) entry_->KeepHdr = on;
+  });
+  connect(Video_Encoder, &QComboBox::currentTextChanged, this, [this] { ShowKeepHdr(); });
   audio_quality1 = Row(audio, "audio_quality1", "Bit Rate:", 0);
   Audio_SampleRate = Row(audio, "Audio_SampleRate", "Sample Rate:", 1);
   Channels = Row(audio, "Channels", "Channels:", 2);
@@ -106,6 +115,7 @@ bool TForm_seting::FormActivate() {
   }
   copy_ = TSettingsCopy::Take(*entry_);
   host_.FillEntrySettings(*entry_);
+  ShowKeepHdr();
   // A profile made from a user profile is not saved again.
   bsSkinButton3->setEnabled(entry_->ProfileIndex <= host_.Catalogue().LastBuiltinProfile());
   return true;
@@ -121,6 +131,13 @@ void TForm_seting::FillLists(TTree& entry, bool resetAspectAndVolume) {
   }
   // Once for all lists: the entry takes their values as they stand now.
   host_.SettingsChanged(AspectRatio);
+  ShowKeepHdr();
+}
+
+void TForm_seting::ShowKeepHdr() {
+  const QSignalBlocker quiet(KeepHdr);
+  KeepHdr->setChecked(entry_ && entry_->KeepHdr);
+  KeepHdr->setVisible(CanKeepHdr(Video_Encoder->currentText().toLower().toStdString()));
 }
 
 void TForm_seting::bsSkinButton1Click() {

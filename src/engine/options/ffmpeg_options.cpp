@@ -544,6 +544,10 @@ void TFFmpegOptions::Dispatch(const std::string& name, const std::string& value)
     s.DoDeinterlace = Flag(value);
     return;
   }
+  if (name == "keep_hdr") {
+    s.KeepHdr = Flag(value);
+    return;
+  }
   if (name == "psnr") {
     s.DoPSNR = Flag(value);
     return;

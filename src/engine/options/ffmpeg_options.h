@@ -157,6 +157,8 @@ struct TOptionState {
   std::vector<TStreamMap> StreamMaps;      // "map"
   std::vector<TMetaDataMap> MetaDataMaps;  // "map_meta_data"
 
+  bool KeepHdr = false;  // "keep_hdr": HDR sources stay 10-bit HDR where the encoder can
+
   TOptionState();
 };
 

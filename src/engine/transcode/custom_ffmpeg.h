@@ -127,6 +127,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   void SetupVideoEncoder(TOutputStream& ost);
   void SetupAudioEncoder(TOutputStream& ost);
   void BuildFilterGraph(TOutputStream& ost);
+  // Colour tags, deinterlacing and tone mapping of a video output (before its scaler is made).
+  void PlanPictures(TOutputStream& ost, int inWidth, int inHeight);
   void SetupTwoPass(TOutputStream& ost, int number);
   void OpenEncoders();
   void OpenDecoders();

@@ -53,6 +53,14 @@ void TCustomFFmpeg::BuildFilterGraph(TOutputStream& ost) {
                             sizeof format, AV_OPT_SEARCH_CHILDREN) < 0)
       throw FFmpegException("Error opening filters!");
     AVFilterContext* last = e.graphIn;
+    // Deinterlacing and tone mapping see the source's own lines and light.
+    for (std::size_t i = 0; i < e.headFilters.size(); ++i) {
+      const TFilterStep& step = e.headFilters[i];
+      AVFilterContext* f =
+          AddFilter(graph, step.name, Format("head%d", static_cast<int>(i)).c_str(), step.args);
+      Link(last, f);
+      last = f;
+    }
     const int innerW = c->width - e.padLeft - e.padRight;
     const int innerH = c->height - e.padTop - e.padBottom;
     const int croppedW = upright.Width - e.leftBand - e.rightBand;
@@ -63,9 +71,10 @@ void TCustomFFmpeg::BuildFilterGraph(TOutputStream& ost) {
       Link(last, crop);
       last = crop;
     }
-    if (croppedW != innerW || croppedH != innerH) {
-      AVFilterContext* scale = AddFilter(graph, "scale", "scale",
-                                         Format("%d:%d:flags=%d", innerW, innerH, options_.ScalerFlags()));
+    if (croppedW != innerW || croppedH != innerH || !e.scaleColour.empty()) {
+      AVFilterContext* scale =
+          AddFilter(graph, "scale", "scale",
+                    Format("%d:%d:flags=%d", innerW, innerH, options_.ScalerFlags()) + e.scaleColour);
       Link(last, scale);
       last = scale;
     }

@@ -12,9 +12,28 @@
 #include "engine/picture/stream_picture.h"
 #include "engine/transcode/chapters.h"
 #include "engine/transcode/custom_ffmpeg.h"
+#include "engine/transcode/interlace_plan.h"
 
 namespace vm {
 namespace {
+
+bool Takes(const AVCodec* codec, AVPixelFormat format) {
+  if (!codec || !codec->pix_fmts) return false;
+  for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+    if (*f == format) return true;
+  return false;
+}
+
+// H.265 and AV1 encoders that take 10-bit pictures can keep HDR.
+bool KeepsHdr(const AVCodec* codec) {
+  return codec && (codec->id == AV_CODEC_ID_HEVC || codec->id == AV_CODEC_ID_AV1) &&
+         Takes(codec, AV_PIX_FMT_YUV420P10LE);
+}
+
+int BitDepth(AVPixelFormat format) {
+  const AVPixFmtDescriptor* d = lav::av_pix_fmt_desc_get(format);
+  return d ? d->comp[0].depth : 8;
+}
 
 bool IsDiscarded(const AVStream* st) {
   return st->discard == AVDISCARD_ALL;
@@ -162,6 +181,7 @@ void TCustomFFmpeg::SetupVideoEncoder(TOutputStream& ost) {
   }
   e.cropping = e.topBand || e.bottomBand || e.leftBand || e.rightBand;
   e.padding = e.padTop || e.padBottom || e.padLeft || e.padRight;
+  PlanPictures(ost, inWidth, inHeight);
   e.resizing = (inWidth - e.leftBand - e.rightBand + e.padLeft + e.padRight != c->width) ||
                (inHeight - e.topBand - e.bottomBand + e.padTop + e.padBottom != c->height) ||
                in->format != c->pix_fmt;
@@ -178,7 +198,7 @@ void TCustomFFmpeg::SetupVideoEncoder(TOutputStream& ost) {
     e.spare->height = c->height;
     if (lav::av_frame_get_buffer(e.spare.get(), 0) < 0) Fail("Cannot allocate temp picture, check pix fmt");
   }
-  if (!o.VFilters.empty()) {
+  if (!o.VFilters.empty() || !e.headFilters.empty() || !e.scaleColour.empty()) {
     BuildFilterGraph(ost);
     return;
   }
@@ -188,6 +208,50 @@ void TCustomFFmpeg::SetupVideoEncoder(TOutputStream& ost) {
                                        c->width - e.padLeft - e.padRight, c->height - e.padTop - e.padBottom,
                                        c->pix_fmt, options_.ScalerFlags(), nullptr, nullptr, nullptr));
     if (!e.scaler) Fail("Cannot get resampling context");
+  }
+}
+
+void TCustomFFmpeg::PlanPictures(TOutputStream& ost, int inWidth, int inHeight) {
+  const TOptionState& o = options_.State();
+  TEncoder& e = *ost.enc;
+  AVCodecContext* c = e.ctx.get();
+  const AVCodecParameters* in = ost.source->st->codecpar;
+  const bool hdrKeepable = o.KeepHdr && KeepsHdr(e.codec);
+  if (IsHdrTransfer(in->color_trc)) {
+    // Kept HDR needs 10 bits; SDR made from it goes out in 8 bits as SDR pictures do, also
+    // where the encoder would take the source's 10-bit format.
+    if (hdrKeepable && BitDepth(c->pix_fmt) < 10)
+      c->pix_fmt = AV_PIX_FMT_YUV420P10LE;
+    else if (!hdrKeepable && BitDepth(c->pix_fmt) > 8 && Takes(e.codec, AV_PIX_FMT_YUV420P))
+      c->pix_fmt = AV_PIX_FMT_YUV420P;
+  }
+  const TColourPlan colour = PlanColour(*in, inWidth, inHeight, c->width, c->height, c->pix_fmt, hdrKeepable);
+  c->color_primaries = colour.primaries;
+  c->color_trc = colour.transfer;
+  c->colorspace = colour.matrix;
+  c->color_range = colour.range;
+  e.scaleColour = colour.scaleArgs;
+  const bool outputInterlaced =
+      o.TopFieldFirst >= 0 || (c->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME));
+  const TInterlacing interlacing =
+      PlanInterlacing(in->field_order, in->height, outputInterlaced, o.DoDeinterlace);
+  e.headFilters = DeinterlaceSteps(interlacing, in->field_order);
+  if (interlacing != TInterlacing::None && e.headFilters.empty())
+    LogFmt(llWarning, "Interlaced source: no deinterlacing filter (bwdif) in these libraries");
+  else if (interlacing == TInterlacing::Flagged)
+    LogFmt(llVerbose, "Deinterlacing with bwdif: the stream is interlaced");
+  else if (interlacing == TInterlacing::Detect)
+    LogFmt(llVerbose, "Deinterlacing with bwdif the pictures idet finds interlaced");
+  if (!e.headFilters.empty() || o.DoDeinterlace) c->field_order = AV_FIELD_PROGRESSIVE;
+  if (colour.toneMap) {
+    bool toneMapped = false;
+    for (TFilterStep& step : ToneMapSteps(*in, c->pix_fmt, &toneMapped)) e.headFilters.push_back(step);
+    if (toneMapped)
+      LogFmt(llVerbose, "HDR source tone-mapped to BT.709 SDR");
+    else
+      LogFmt(llWarning,
+             "HDR source: no tone-mapping filters (zscale, tonemap) in these libraries; only the "
+             "colour matrix is converted to BT.709");
   }
 }
 

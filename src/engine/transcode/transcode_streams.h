@@ -10,6 +10,7 @@
 
 #include "engine/options/ffmpeg_options.h"
 #include "engine/transcode/av_holders.h"
+#include "engine/transcode/colour_plan.h"
 #include "engine/transcode/picture_turner.h"
 
 namespace vm {
@@ -81,6 +82,10 @@ struct TEncoder {
   AVChannelLayout swrInLayout{};
   bool compensating = false;
   TFramePtr audioFrame;
+  // video, decided at set-up: deinterlacing and tone mapping ahead of crop and scale, and
+  // the scaler's colour options
+  std::vector<TFilterStep> headFilters;
+  std::string scaleColour;
   ~TEncoder();
 };
 

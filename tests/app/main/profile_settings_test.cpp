@@ -4,12 +4,14 @@
 
 #include <QAction>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "app/main/program.h"
 #include "app_test_support.h"
+#include "core/catalogue/apply_profile.h"
 #include "core/catalogue/estimated_size.h"
 #include "core/catalogue/item_texts.h"
 #include "editors/settings/save_profile_window.h"
@@ -420,3 +422,31 @@ TEST_F(ProfileSettingsTest, AnEntryOnAUserProfileCannotBeSavedAgain) {
 }
 
 }  // namespace
+
+TEST_F(ProfileSettingsTest, KeepHdrIsOfferedWhereTheEncoderCanKeepItAndFollowsCancel) {
+  Open("settings-keep-hdr");
+  AddClips(1);
+  vm::TTree& e = Entry(0);
+  auto* keepHdr = settings->findChild<QCheckBox*>("KeepHdr");
+  ASSERT_NE(keepHdr, nullptr);
+  const struct {
+    const char* encoder;
+    bool offered;
+  } cases[] = {{"libx265", true}, {"libsvtav1", true}, {"libx264", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoder);
+    const auto& list = main->Catalogue().FormatList();
+    const auto p = std::find_if(list.begin(), list.end(),
+                                [&](const vm::TFormat& f) { return f.VideoEncoder == c.encoder; });
+    ASSERT_NE(p, list.end());
+    vm::ApplyProfileToEntry(e, *p, static_cast<int>(p - list.begin()));
+    ASSERT_TRUE(settings->FormActivate());
+    EXPECT_EQ(!keepHdr->isHidden(), c.offered);
+    EXPECT_FALSE(keepHdr->isChecked()) << "off by default";
+    keepHdr->click();
+    EXPECT_TRUE(e.KeepHdr);
+    settings->bsSkinButton2->click();
+    EXPECT_FALSE(e.KeepHdr);
+    EXPECT_FALSE(keepHdr->isChecked());
+  }
+}

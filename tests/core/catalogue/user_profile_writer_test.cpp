@@ -9,6 +9,7 @@
 #include "common/text_format.h"
 #include "core/catalogue/apply_profile.h"
 #include "core/catalogue/settings_copy.h"
+#include "core/catalogue/user_profiles.h"
 #include "support/decimal_comma_locale.h"
 #include "support/test_paths.h"
 
@@ -57,7 +58,8 @@ TEST(UserProfileWriter, SavingIntoAFullFileShiftsTheOldestOut) {
   const std::string path = vmtest::ScratchDir("user-full") + "User.ini";
   WriteFullUserIni(path);
   vm::TIniFile ini(path);
-  const vm::TTree e = Entry(catalogue, 0);
+  vm::TTree e = Entry(catalogue, 0);
+  e.KeepHdr = true;
   ASSERT_TRUE(vm::SaveUserProfile(ini, e, "Mine"));
 
   const vm::TIniFile back(path);
@@ -68,6 +70,7 @@ TEST(UserProfileWriter, SavingIntoAFullFileShiftsTheOldestOut) {
   EXPECT_EQ(back.ReadInteger("Save_1", "Video_Bitrate", -2), 800000);
   EXPECT_DOUBLE_EQ(back.ReadFloat("Save_1", "Frame_Rate", -2), 23.976);
   EXPECT_EQ(back.ReadString("Save_1", "AudioEncoder", "x"), "Default");
+  EXPECT_TRUE(vm::ReadUserProfile(back, "Save_1", {}).KeepHdr);
   for (int n = 2; n <= vm::kMaxUserProfiles; ++n) {
     const std::string s = "Save_" + std::to_string(n);
     SCOPED_TRACE(s);
@@ -77,6 +80,7 @@ TEST(UserProfileWriter, SavingIntoAFullFileShiftsTheOldestOut) {
     EXPECT_EQ(back.ReadString(s, "VideoEncoder", ""), "enc" + std::to_string(n - 1));
     // Keys the section lacked come back as their defaults.
     EXPECT_EQ(back.ReadInteger(s, "Sample_Rate", -2), -1);
+    EXPECT_FALSE(vm::ReadUserProfile(back, s, {}).KeepHdr);
   }
   EXPECT_DOUBLE_EQ(back.ReadFloat("Save_6", "Frame_Rate", -2), 29.97);
   EXPECT_FALSE(back.SectionExists("Save_21"));
@@ -197,12 +201,14 @@ TEST(SettingsCopy, PutsBackEverySettingAndItsEstimate) {
   e.Zoom = 3;
   e.Norm = 1;
   e.Formate = 5;
+  e.KeepHdr = true;
   e.Aspect = "16:9";
   e.Volume = 150;
   const vm::TTree before = e;
   const vm::TSettingsCopy copy = vm::TSettingsCopy::Take(e);
   vm::ApplyProfileToEntry(e, catalogue.FormatList()[2], 2);
   e.Interpolation = e.ResizeStyle = e.Zoom = e.Norm = e.Formate = 0;
+  e.KeepHdr = false;
   e.Aspect = "Auto";
   e.Volume = -1;
   copy.RestoreInto(e);
@@ -222,6 +228,7 @@ TEST(SettingsCopy, PutsBackEverySettingAndItsEstimate) {
   EXPECT_EQ(e.VideoEncoder, before.VideoEncoder);
   EXPECT_EQ(e.Norm, 1);
   EXPECT_EQ(e.Formate, 5);
+  EXPECT_TRUE(e.KeepHdr);
   EXPECT_EQ(e.Aspect, "16:9");
   EXPECT_EQ(e.Volume, 150);
   EXPECT_EQ(e.EstimatedSize, "1.12 MB");  // 10 s at 96 + 800 kbit/s

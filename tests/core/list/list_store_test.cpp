@@ -99,6 +99,7 @@ TTree FullRecord() {
   t.EdgeBottom = 1001;
   t.PartFiles = "/videos/.a_(new).mp4.part\n/opt/vidmoor/Merge/Merge_Temp_(new).mp4";
   t.UserSize = true;
+  t.KeepHdr = true;
   // Texts that a careless format would bend.
   t.FilePath = "/media/My Videos/a=b \\ c\n\"quoted\" \x01 日本.avi ";
   t.FileName = "  leading and trailing  ";

@@ -346,6 +346,133 @@ TEST_F(TranscodeTest, DeinterlaceRemovesCombingBeforeTheHook) {
   }
 }
 
+// Sources whose pictures need more than scaling: interlaced, SD to HD, full range, HDR.
+struct PictureCase {
+  const char* name;
+  const char* source;  // sample name and its ffmpeg arguments
+  const char* sourceArgs;
+  const char* codec;
+  const char* extension;
+  const char* frameSize;
+  const char* extOptions;
+  const char* tags;      // ffprobe's pix_fmt, color_range, color_space, color_transfer, color_primaries
+  bool keepsColour;      // a player shows the source's colour within 4 levels
+  int minPeak, maxPeak;  // 99th percentile of the output's grey levels; 0 0 not checked
+};
+
+// A white box moving across a grey picture at 50 pictures a second, woven into 25 frames.
+#define VM_MOVING_BOX                                                                                   \
+  "-f lavfi -i \"color=gray:size=720x576:rate=50:duration=0.6[bg];color=white:size=200x300:rate=50[b];" \
+  "[bg][b]overlay=x='mod(n*24,500)':y=100:shortest=1,tinterlace=interleave_top"
+constexpr const char* kFlaggedInterlaced =
+    VM_MOVING_BOX ",setfield=tff\" -pix_fmt yuv420p -c:v mpeg2video -flags +ilme+ildct -top 1 -q:v 2";
+// The same pictures with no field flag: only their lines show it.
+constexpr const char* kUnflaggedInterlaced = VM_MOVING_BOX "\" -pix_fmt yuv420p -c:v mpeg4 -q:v 2";
+#undef VM_MOVING_BOX
+constexpr const char* kGreen =
+    "-f lavfi -i color=0x00FF00:size=352x288:rate=25:duration=0.4 -pix_fmt yuv420p -c:v ffv1";
+// A mid green stored full range in a format that does not say so by itself.
+constexpr const char* kFullRange =
+    "-f lavfi -i color=0x30A030:size=352x288:rate=25:duration=0.4 -vf scale=out_range=full,format=yuv420p "
+    "-color_range pc -c:v ffv1";
+// Test-card pictures with their white at the reference white of PQ (203 cd/m²).
+constexpr const char* kPq =
+    "-f lavfi -i testsrc=size=320x180:rate=25:duration=0.4 -vf "
+    "zscale=tin=709:pin=709:t=smpte2084:p=2020:m=2020_ncl:r=tv:npl=203,format=yuv420p10le "
+    "-color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc -color_range tv -c:v ffv1";
+
+const PictureCase kPictureCases[] = {
+    // kept at its size, where combing survives for the detector to see
+    {"flagged_interlaced_pal", "picture-box-interlaced-tt.mpg", kFlaggedInterlaced, "libx264", "mkv", "", "",
+     "yuv420p,tv,bt470bg,smpte170m,bt470bg", false, 0, 0},
+    {"unflagged_interlaced_pal", "picture-box-interlaced.avi", kUnflaggedInterlaced, "libx264", "mkv", "", "",
+     "yuv420p,tv,bt470bg,smpte170m,bt470bg", false, 0, 0},
+    {"green_sd_to_hd", "picture-green.mkv", kGreen, "libx264", "mp4", "1280x720", "",
+     "yuv420p,tv,bt709,smpte170m,bt470bg", true, 0, 0},
+    {"full_range_to_small_phone_size", "picture-full-range.mkv", kFullRange, "libx264", "mp4", "176x144", "",
+     "yuv420p,tv,bt470bg,smpte170m,bt470bg", true, 0, 0},
+    {"pq_to_8_bit_sdr", "picture-pq.mkv", kPq, "libx264", "mp4", "", "", "yuv420p,tv,bt709,bt709,bt709",
+     false, 200, 250},
+    {"pq_kept_in_10_bit_hevc", "picture-pq.mkv", kPq, "libx265", "mkv", "", "keep_hdr=1",
+     "yuv420p10le,tv,bt2020nc,smpte2084,bt2020", false, 0, 0},
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The RGB a player shows at the picture's centre: it goes by the tags, and by the size
+// where there are none (BT.709 from 1280x720 up).
+std::string PlayerRgb(const std::string& file) {
+  std::string tags;
+  Run("ffprobe -v error -select_streams v:0 -show_entries stream=width,height,color_space,color_range -of "
+      "csv=p=0 '" +
+          file + "'",
+      &tags);
+  std::istringstream fields(tags);
+  std::string w, h, range, space;
+  std::getline(fields, w, ',');
+  std::getline(fields, h, ',');
+  std::getline(fields, range, ',');
+  std::getline(fields, space, ',');
+  space.erase(space.find_last_not_of("\r\n ") + 1);
+  const bool hd = std::atoi(w.c_str()) >= 1280 || std::atoi(h.c_str()) >= 720;
+  const std::string matrix = space == "bt709"     ? "bt709"
+                             : space == "unknown" ? (hd ? "bt709" : "bt601")
+                                                  : "bt601";
+  std::string rgb;
+  Run("ffmpeg -v error -i '" + file + "' -frames:v 1 -vf 'scale=in_color_matrix=" + matrix +
+          ":in_range=" + (range == "pc" ? "full" : "limited") + ",format=rgb24,crop=2:2' -f rawvideo -",
+      &rgb);
+  return rgb.substr(0, 3);
+}
+
+class SourcePictures : public TranscodeTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(SourcePictures, ComeOutProgressiveTaggedAndInTheirColours) {
+  const PictureCase& c = GetParam();
+  const std::string source = Generate(c.source, c.sourceArgs);
+  TOutputOptions o = VideoOnly(Out(std::string("out.") + c.extension), c.codec);
+  o.FrameSize = c.frameSize;
+  o.ExtOptions = c.extOptions;
+  const TRunResult r = Convert(source, o);
+  ASSERT_NE(r.Task(0), nullptr);
+  EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
+  std::string tags;
+  vmtest::Run(
+      "ffprobe -v error -select_streams v:0 -show_entries "
+      "stream=pix_fmt,color_range,color_space,color_transfer,color_primaries -of csv=p=0 '" +
+          o.FileName + "'",
+      &tags);
+  EXPECT_EQ(tags, std::string(c.tags) + "\n");
+  // No picture of the output is interlaced, whatever the source.
+  std::string idet;
+  vmtest::Run("ffmpeg -v info -nostats -i '" + o.FileName + "' -vf idet -f null - 2>&1 | grep 'Multi frame'",
+              &idet);
+  EXPECT_NE(idet.find("TFF:     0 BFF:     0"), std::string::npos) << idet;
+  if (c.keepsColour) {
+    const std::string want = PlayerRgb(source), got = PlayerRgb(o.FileName);
+    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(want.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(static_cast<unsigned char>(got[i]), static_cast<unsigned char>(want[i]), 4)
+          << "channel " << i;
+  }
+  if (c.maxPeak > 0) {
+    const TProbe p = ProbeFile(o.FileName);
+    TGrey g = Picture(o.FileName, 5, p.width, p.height);
+    ASSERT_EQ(g.width, p.width);
+    std::sort(g.pixels.begin(), g.pixels.end(),
+              [](char a, char b) { return static_cast<unsigned char>(a) < static_cast<unsigned char>(b); });
+    const int peak = static_cast<unsigned char>(g.pixels[g.pixels.size() * 99 / 100]);
+    EXPECT_GE(peak, c.minPeak);
+    EXPECT_LE(peak, c.maxPeak);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SourcePictures, ::testing::ValuesIn(kPictureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct SubtitleCase {
   const char* name;
   const char* extension;
