@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
@@ -77,8 +78,9 @@ TConversionList::TConversionList(TWorkspaceState& workspace, TCustomAVProbe& mai
   setUniformRowHeights(true);
   header()->setSectionsMovable(true);
   header()->setSectionResizeMode(QHeaderView::Interactive);
-  header()->setStretchLastSection(false);
-  // FitColumns sizes them to their contents once the list has its width.
+  // FitColumns sizes them to their contents once the list has its width; "States" takes
+  // what a vertical scroll bar leaves.
+  header()->setStretchLastSection(true);
   header()->setMinimumSectionSize(40);
   header()->setDefaultSectionSize(80);
   setColumnWidth(TConversionListModel::ColFileName, 150);
@@ -123,9 +125,12 @@ void TConversionList::FitColumns() {
     setColumnWidth(c, width);
     others += width;
   }
-  setColumnWidth(
-      TConversionListModel::ColFileName,
-      std::max(h->sectionSizeHint(TConversionListModel::ColFileName), viewport()->width() - others));
+  // Room for a vertical scroll bar whether it shows or not, so one more entry never brings
+  // a horizontal one.
+  const int room = viewport()->width() - others -
+                   (verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  setColumnWidth(TConversionListModel::ColFileName,
+                 std::max(h->sectionSizeHint(TConversionListModel::ColFileName), room));
 }
 
 void TConversionList::SpanLowerLines() {
