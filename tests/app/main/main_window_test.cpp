@@ -156,6 +156,8 @@ TEST_F(MainWindowTest, EveryColumnShowsAtTheDefaultSize) {
   const int needed = std::max({header->fontMetrics().horizontalAdvance("Converting") + 8,
                                header->defaultSectionSize(), header->minimumSectionSize()});
   EXPECT_LE(header->sectionViewportPosition(states) + needed, visible);
+  // The file name gives way last: it shows whole beside a long profile name.
+  EXPECT_GE(main.Tree1->columnWidth(0), main.Tree1->sizeHintForColumn(0));
   EXPECT_LE(main.width(), 1024) << "fits a small screen";
   main.close();
 }
