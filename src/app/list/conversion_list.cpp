@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
@@ -50,6 +51,9 @@ QStringList DroppedPaths(const QMimeData* mime) {
   return paths;
 }
 
+// The least width at which a file name column says which file it is.
+constexpr int kReadableNameWidth = 170;
+
 // Whether removing the node takes edits along: an edit itself, or an entry holding one.
 bool HoldsEdits(const TListNode& node) {
   if (node.Kind() == TNodeKind::Option || node.Kind() == TNodeKind::MergedItem) return true;
@@ -77,8 +81,9 @@ TConversionList::TConversionList(TWorkspaceState& workspace, TCustomAVProbe& mai
   setUniformRowHeights(true);
   header()->setSectionsMovable(true);
   header()->setSectionResizeMode(QHeaderView::Interactive);
-  header()->setStretchLastSection(false);
-  // FitColumns sizes them to their contents once the list has its width.
+  // FitColumns sizes them to their contents once the list has its width; "States" takes
+  // what a vertical scroll bar leaves.
+  header()->setStretchLastSection(true);
   header()->setMinimumSectionSize(40);
   header()->setDefaultSectionSize(80);
   setColumnWidth(TConversionListModel::ColFileName, 150);
@@ -111,21 +116,35 @@ TConversionList::TConversionList(TWorkspaceState& workspace, TCustomAVProbe& mai
 }
 
 void TConversionList::FitColumns() {
+  using M = TConversionListModel;
   QHeaderView* h = header();
   const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin) + 4;
+  int widths[M::ColumnCount] = {};
   int others = 0;
-  for (int c = TConversionListModel::ColDuration; c < TConversionListModel::ColumnCount; ++c) {
-    int width = std::max(sizeHintForColumn(c), h->sectionSizeHint(c));
+  for (int c = M::ColDuration; c < M::ColumnCount; ++c) {
+    widths[c] = std::max(sizeHintForColumn(c), h->sectionSizeHint(c));
     // "States" keeps room for its longest text, which comes later in a run.
-    if (c == TConversionListModel::ColStates)
-      width =
-          std::max({width, fontMetrics().horizontalAdvance("Converting") + margin, h->defaultSectionSize()});
-    setColumnWidth(c, width);
-    others += width;
+    if (c == M::ColStates)
+      widths[c] = std::max(
+          {widths[c], fontMetrics().horizontalAdvance("Converting") + margin, h->defaultSectionSize()});
+    others += widths[c];
   }
-  setColumnWidth(
-      TConversionListModel::ColFileName,
-      std::max(h->sectionSizeHint(TConversionListModel::ColFileName), viewport()->width() - others));
+  // Room for a vertical scroll bar whether it shows or not, so one more entry never brings
+  // a horizontal one.
+  const int room = viewport()->width() - others -
+                   (verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  // The file name comes first: a long profile name gives way (elided) until it shows.
+  const int nameWanted = std::max(h->sectionSizeHint(M::ColFileName), kReadableNameWidth);
+  if (room < nameWanted) {
+    const int profileLeast = std::max(h->sectionSizeHint(M::ColProfile), kReadableNameWidth / 2);
+    const int give = std::clamp(nameWanted - room, 0, std::max(0, widths[M::ColProfile] - profileLeast));
+    widths[M::ColProfile] -= give;
+    widths[M::ColFileName] = room + give;
+  } else {
+    widths[M::ColFileName] = room;
+  }
+  widths[M::ColFileName] = std::max(widths[M::ColFileName], h->sectionSizeHint(M::ColFileName));
+  for (int c = 0; c < M::ColumnCount; ++c) setColumnWidth(c, widths[c]);
 }
 
 void TConversionList::SpanLowerLines() {

@@ -156,6 +156,9 @@ TEST_F(MainWindowTest, EveryColumnShowsAtTheDefaultSize) {
   const int needed = std::max({header->fontMetrics().horizontalAdvance("Converting") + 8,
                                header->defaultSectionSize(), header->minimumSectionSize()});
   EXPECT_LE(header->sectionViewportPosition(states) + needed, visible);
+  // The file name gives way last: it shows whole beside a long profile name.
+  EXPECT_GE(main.Tree1->columnWidth(0),
+            static_cast<const QAbstractItemView*>(main.Tree1)->sizeHintForColumn(0));
   EXPECT_LE(main.width(), 1024) << "fits a small screen";
   main.close();
 }
@@ -183,7 +186,11 @@ TEST_F(MainWindowTest, TheListTakesTheRoomAndTheWindowKeepsItsPlace) {
     EXPECT_EQ(main.Tree1->height(), list.height() + grow.height());
     EXPECT_GE(main.Tree1->width(), list.width() + grow.width() / 2);
     EXPECT_EQ(main.Tree1->geometry().right(), list.right() + grow.width());
-    EXPECT_GE(main.Tree1->columnWidth(0), name + grow.width() / 2) << "the file name takes the room";
+    EXPECT_GT(main.Tree1->columnWidth(0), name) << "the file name takes the room";
+    for (int c = 0; c < main.Tree1->model()->columnCount(); ++c)
+      EXPECT_GE(main.Tree1->columnWidth(c),
+                static_cast<const QAbstractItemView*>(main.Tree1)->sizeHintForColumn(c))
+          << "column " << c << " whole";
     EXPECT_EQ(main.Tree1->horizontalScrollBar()->maximum(), 0);
     EXPECT_GT(main.Panel1->width(), preview.width());
     EXPECT_NEAR(double(main.Panel1->width()) / main.Panel1->height(),
