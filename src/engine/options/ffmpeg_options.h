@@ -157,6 +157,8 @@ struct TOptionState {
   std::vector<TStreamMap> StreamMaps;      // "map"
   std::vector<TMetaDataMap> MetaDataMaps;  // "map_meta_data"
 
+  int AudioTrack = 0;  // "atrack": the next output's source audio track (audio_tracks.h)
+
   TOptionState();
 };
 
