@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/text_format.h"
+#include "engine/audio_tracks.h"
 
 namespace vm::cli {
 namespace {
@@ -174,6 +175,16 @@ bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& r, 
       {"--acodec", text(r.AudioCodec)},
       {"--aspect", text(r.Aspect)},
       {"--volume", integer(r.Volume, 0, 100000)},
+      {"--audio-track",
+       [&r](const std::string& v) {
+         long long n = 0;
+         if (v == "all")
+           n = kAllAudioTracks;
+         else if (!ParseInt(v, 1, 1000, n))
+           return false;
+         r.AudioTrack = static_cast<int>(n);
+         return true;
+       }},
       {"--start", time(r.Start)},
       {"--end", time(r.End)},
       {"--jobs",

@@ -30,6 +30,7 @@ struct TConvertRequest {
   bool Quiet = false;
   bool Json = false;  // JSON Lines on standard output for scripts
   std::vector<std::string> Files;
+  std::optional<int> AudioTrack;  // 1..n, or -1 for all (engine/audio_tracks.h)
 };
 
 // The option loop of the commands: files, "--", -q/--quiet, --json (where `json` is given),

@@ -87,6 +87,10 @@ struct TTree {
   // The temporary files a run is writing for this entry, one a line: kept with the list so
   // that the next start removes what a killed run left behind.
   std::string PartFiles;
+  // The source's audio tracks as the list names them ("eng, 2 channels"), one a line, and the
+  // one to convert: 0 the default track, 1..n that track, -1 all (engine/audio_tracks.h).
+  std::string AudioTracks;
+  int AudioTrack = 0;
 
   bool operator==(const TTree&) const = default;
 };

@@ -20,6 +20,7 @@ TFormat ReadUserProfile(const TIniFile& ini, const std::string& s, const TFormat
   f.VideoEncoder = ini.ReadString(s, "VideoEncoder", "");
   f.Norm = ini.ReadInteger(s, "Norm", -1);
   f.Formate = ini.ReadInteger(s, "Formate", -1);
+  f.AllAudioTracks = ini.ReadInteger(s, "AllAudioTracks", 0) == 1;
   return f;
 }
 

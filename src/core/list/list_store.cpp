@@ -107,6 +107,8 @@ const TField kFields[] = {
     {"EdgeTop", &TTree::EdgeTop},
     {"EdgeBottom", &TTree::EdgeBottom},
     {"PartFiles", &TTree::PartFiles},
+    {"AudioTracks", &TTree::AudioTracks},
+    {"AudioTrack", &TTree::AudioTrack},
 };
 
 constexpr char kHeaderWord[] = "VidmoorList";
