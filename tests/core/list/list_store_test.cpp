@@ -98,6 +98,8 @@ TTree FullRecord() {
   t.EdgeTop = 988;
   t.EdgeBottom = 1001;
   t.PartFiles = "/videos/.a_(new).mp4.part\n/opt/vidmoor/Merge/Merge_Temp_(new).mp4";
+  t.AudioTracks = "eng, 2 channels\nfre, 6 channels\n";
+  t.AudioTrack = 2;
   // Texts that a careless format would bend.
   t.FilePath = "/media/My Videos/a=b \\ c\n\"quoted\" \x01 日本.avi ";
   t.FileName = "  leading and trailing  ";
