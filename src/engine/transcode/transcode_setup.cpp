@@ -74,7 +74,8 @@ void TCustomFFmpeg::BindStreams() {
           Fail(Format("Codec type mismatch for mapping #%d.%d -> #%d.%d", m.FileIndex, m.StreamIndex,
                       static_cast<int>(k), static_cast<int>(s)));
       } else {
-        // The library's pick of the best stream of that kind, per input in order.
+        // Per input in order: the chosen audio track (else the one marked default, else the
+        // first); for the other kinds the library's pick of the best stream.
         for (int f = 0; f < InputCount() && !ost->source; ++f) {
           if (joined_ && f != of.part) continue;
           const int best = p.kind == AVMEDIA_TYPE_AUDIO
