@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/text_format.h"
+#include "engine/audio_tracks.h"
 
 namespace vm::cli {
 namespace {
@@ -178,6 +179,16 @@ bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& r, 
        [&r](const std::string& v) {
          if (v != "keep" && v != "sdr") return false;
          r.KeepHdr = v == "keep";
+         return true;
+       }},
+      {"--audio-track",
+       [&r](const std::string& v) {
+         long long n = 0;
+         if (v == "all")
+           n = kAllAudioTracks;
+         else if (!ParseInt(v, 1, 1000, n))
+           return false;
+         r.AudioTrack = static_cast<int>(n);
          return true;
        }},
       {"--start", time(r.Start)},

@@ -81,6 +81,9 @@ void PrintUsage(std::FILE* out) {
       "  --volume N             audio volume, 256 keeps the source's volume\n"
       "  --hdr keep|sdr         HDR sources: keep them 10-bit HDR (H.265 and AV1 profiles) or\n"
       "                         tone-map them to SDR (the default)\n"
+      "  --audio-track N|all    the source's audio track N (from 1, as 'info' lists them);\n"
+      "                         all keeps every track (MKV and MP4 profiles); default: the\n"
+      "                         track marked default, else the first\n"
       "  --start TIME           convert from TIME on (hh:mm:ss.mmm or seconds)\n"
       "  --end TIME             convert up to TIME; with the clip mode of Setup.ini\n"
       "                         (Accuracy: exact start; Speed: start at the nearest key frame)\n"
@@ -91,7 +94,7 @@ void PrintUsage(std::FILE* out) {
   std::fputs(
       "  -j, --jobs N           convert N files at once (default 1); more than the computer's\n"
       "                         cores is reduced to the core count\n"
-      "  -q, --quiet            no progress output\n"
+      "  -q, --quiet            only the outputs' paths and errors\n"
       "  --json                 JSON Lines on standard output for scripts: progress events, one\n"
       "                         result per file (done, failed or skipped), then a summary\n"
       "\n"

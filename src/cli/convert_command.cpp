@@ -20,12 +20,15 @@
 #include "cli/progress_display.h"
 #include "common/main_thread.h"
 #include "common/program_dir.h"
+#include "common/text_format.h"
 #include "core/catalogue/apply_profile.h"
+#include "core/catalogue/audio_track_choice.h"
 #include "core/catalogue/profile_catalogue.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/output_check.h"
 #include "core/jobs/part_file.h"
 #include "core/run/run_progress.h"
+#include "engine/audio_tracks.h"
 
 namespace vm::cli {
 namespace {
@@ -69,6 +72,14 @@ bool ApplyRequest(const TConvertRequest& r, TTree& e, std::string& error) {
   if (r.Aspect) e.Aspect = *r.Aspect;
   if (r.Volume) e.Volume = *r.Volume;
   if (r.KeepHdr) e.KeepHdr = *r.KeepHdr;
+  if (r.AudioTrack) {
+    if (const int count = AudioTrackCount(e); *r.AudioTrack > count) {
+      error = "the file has no audio track " + std::to_string(*r.AudioTrack) + " (it has " +
+              std::to_string(count) + ")";
+      return false;
+    }
+    e.AudioTrack = *r.AudioTrack;
+  }
   if (r.Start || r.End) {
     e.ClipStart = r.Start.value_or(0);
     if (r.End) {
@@ -144,6 +155,11 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
   const TFormat& profile = setup.Profile();
   if (const std::string option = VideoOnlyOption(request); !option.empty() && !profile.HasVideo()) {
     std::fprintf(err, "vidmoor-cli: %s needs a video profile; '%s' makes audio only\n", option.c_str(),
+                 profile.Name.c_str());
+    return kExitUsage;
+  }
+  if (request.AudioTrack == kAllAudioTracks && !KeepsSeveralAudioTracks(LowerCase(profile.Extension))) {
+    std::fprintf(err, "vidmoor-cli: --audio-track all needs an MKV or MP4 profile; '%s' keeps one track\n",
                  profile.Name.c_str());
     return kExitUsage;
   }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/text_format.h"
+#include "engine/audio_tracks.h"
 
 namespace vm::cli {
 
@@ -26,6 +27,7 @@ bool DescribeFile(TAVProbe& probe, const std::string& path, int id, TTree& entry
   entry.DurationText = FormatTime(file.Duration < 0 ? kNoTime : file.Duration).substr(0, 8);
   entry.HasAudio = probe.AudioStreamCount() > 0;
   entry.HasVideo = probe.VideoStreamCount() > 0;
+  if (probe.FormatContext()) entry.AudioTracks = AudioTrackLines(*probe.FormatContext());
   if (entry.HasVideo) {
     TVideoStreamInfo video;
     probe.GetVideoStreamInfo(video);

@@ -84,7 +84,8 @@
 
 #define VM_SWRESAMPLE_ENTRIES(X) \
   X(swresample_version) X(swr_alloc) X(swr_alloc_set_opts2) X(swr_init) X(swr_free) X(swr_convert) \
-  X(swr_convert_frame) X(swr_get_delay) X(swr_set_compensation) X(swr_is_initialized) X(swr_get_out_samples)
+  X(swr_convert_frame) X(swr_get_delay) X(swr_set_compensation) X(swr_is_initialized) X(swr_get_out_samples) \
+  X(swr_set_matrix)
 
 // The C runtime's file and formatting functions, bound like the codec libraries.
 #define VM_CRT_ENTRIES(X) \

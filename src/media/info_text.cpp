@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/text_format.h"
+#include "engine/audio_tracks.h"
 #include "engine/av_entry_points.h"
 #include "engine/file_names.h"
 
@@ -187,6 +188,11 @@ std::string ProbeInfoText(const AVFormatContext& context, std::int64_t fileSize)
   }
   for (unsigned i = 0; i < context.nb_streams; ++i)
     if (!printed[i]) text += StreamLine(context, *context.streams[i]);
+  // Where there is a choice, the tracks as the user picks them, numbered from 1.
+  const std::vector<TAudioTrack> tracks = AudioTracks(context);
+  for (std::size_t t = 0; tracks.size() > 1 && t < tracks.size(); ++t)
+    add(Format("Audio Track %d: %s%s", static_cast<int>(t + 1), AudioTrackText(tracks[t]).c_str(),
+               tracks[t].Default ? ", default" : ""));
   return text;
 }
 

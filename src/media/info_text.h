@@ -2,7 +2,8 @@
 // The multi-line description of an open container, in the style of the codec library's
 // format dump. The conversion list and the information window read it by its labels
 // ("File Name: ", "Duration: ", "File Size: ", "Bit Rate: ", "Video: ", "Audio: "), so
-// labels and order must stay as they are.
+// labels and order must stay as they are. A file with several audio tracks ends with one
+// "Audio Track <n>: " line per track.
 #include <cstdint>
 #include <string>
 

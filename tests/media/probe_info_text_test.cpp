@@ -117,6 +117,32 @@ TEST_F(ProbeInfoTextTest, AudioOnlyVideoOnlyAndUnknownDuration) {
   }
 }
 
+// Where there is a choice of audio track, each is named last, as the command line counts them.
+TEST_F(ProbeInfoTextTest, SeveralAudioTracksAreListedLast) {
+  const std::string tracks =
+      vmtest::Generate("probe-two-tracks.mka",
+                       "-f lavfi -i sine=duration=0.5 -f lavfi -i "
+                       "'aevalsrc=0.1*sin(440*t)|0.1*sin(660*t):d=0.5' -map 0 -map 1 "
+                       "-c:a flac -metadata:s:a:0 language=eng -disposition:a:0 0 -disposition:a:1 default");
+  const struct {
+    std::string file;
+    std::vector<std::string> tail;  // the last lines
+  } cases[] = {
+      {tracks, {"Audio Track 1: eng, 1 channel", "Audio Track 2: und, 2 channels, default"}},
+      {VideoAudioClip(), {}},
+      {AudioOnlyClip(), {}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = InfoText(c.file);
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_GT(lines.size(), c.tail.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(c.tail.size()), lines.end()),
+              c.tail)
+        << text;
+    EXPECT_EQ(text.find("Audio Track") == std::string::npos, c.tail.empty()) << text;
+  }
+}
+
 // Streams of a program are listed under it, the others after it.
 TEST_F(ProbeInfoTextTest, ProgramsListTheirStreams) {
   const std::string file =

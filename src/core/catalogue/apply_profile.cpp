@@ -1,6 +1,7 @@
 #include "core/catalogue/apply_profile.h"
 
 #include "core/catalogue/estimated_size.h"
+#include "engine/audio_track_numbers.h"
 
 namespace vm {
 
@@ -29,6 +30,11 @@ void ApplyProfileToEntry(TTree& entry, const TFormat& p, int index) {
   entry.Norm = p.Norm;
   entry.Formate = p.Formate;
   entry.KeepHdr = p.KeepHdr;
+  // A track the user picked stays; "all" comes and goes with the profile.
+  if (p.AllAudioTracks)
+    entry.AudioTrack = kAllAudioTracks;
+  else if (entry.AudioTrack == kAllAudioTracks)
+    entry.AudioTrack = kDefaultAudioTrack;
   entry.EstimatedSize = EstimatedSizeText(entry);
   // An entry whose source is gone stays unconvertible whatever its settings.
   if (entry.State != kMissingState) entry.State = "Ready";

@@ -26,6 +26,7 @@ TSettingsCopy TSettingsCopy::Take(const TTree& e) {
   c.Volume = e.Volume;
   c.UserSize = e.UserSize;
   c.KeepHdr = e.KeepHdr;
+  c.AudioTrack = e.AudioTrack;
   return c;
 }
 
@@ -50,6 +51,7 @@ void TSettingsCopy::RestoreInto(TTree& e) const {
   e.Volume = Volume;
   e.UserSize = UserSize;
   e.KeepHdr = KeepHdr;
+  e.AudioTrack = AudioTrack;
   e.EstimatedSize = EstimatedSizeText(e);
 }
 

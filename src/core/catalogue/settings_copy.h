@@ -31,6 +31,7 @@ struct TSettingsCopy {
   int Volume = -1;
   bool UserSize = false;
   bool KeepHdr = false;
+  int AudioTrack = 0;
 
   static TSettingsCopy Take(const TTree& entry);
   // Puts the values back; the estimate follows them.

@@ -91,6 +91,10 @@ struct TTree {
   // exactly, with bars; a profile's own size is a box the picture is fitted into.
   bool UserSize = false;
   bool KeepHdr = false;  // the profile setting "Keep HDR"
+  // The source's audio tracks as the list names them ("eng, 2 channels"), one a line, and the
+  // one to convert: 0 the default track, 1..n that track, -1 all (engine/audio_tracks.h).
+  std::string AudioTracks;
+  int AudioTrack = 0;
 
   bool operator==(const TTree&) const = default;
 };

@@ -21,6 +21,7 @@ TFormat ReadUserProfile(const TIniFile& ini, const std::string& s, const TFormat
   f.Norm = ini.ReadInteger(s, "Norm", -1);
   f.Formate = ini.ReadInteger(s, "Formate", -1);
   f.KeepHdr = ini.ReadInteger(s, "KeepHdr", 0) == 1;  // sections shifted from older files hold -1
+  f.AllAudioTracks = ini.ReadInteger(s, "AllAudioTracks", 0) == 1;
   return f;
 }
 

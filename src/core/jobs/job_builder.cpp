@@ -5,6 +5,7 @@
 #include "common/program_dir.h"
 #include "common/text_format.h"
 #include "common/user_dirs.h"
+#include "core/catalogue/audio_track_choice.h"
 #include "core/jobs/encoder_names.h"
 #include "core/jobs/output_name.h"
 #include "core/jobs/output_picture.h"
@@ -125,6 +126,7 @@ bool TJobBuilder::BuildOutputOptions(TTree& e, TOutputOptions& out) const {
   if (e.Channels > 0) r.AudioChannels = e.Channels;
   if (e.Volume != -1) r.AudioVolume = e.Volume;
   if (e.SampleRate > 0) r.AudioSampleRate = static_cast<int>(e.SampleRate);
+  r.AudioTrack = OutputAudioTrack(e, x);
 
   if (e.Width > 0 && e.Height > 0) r.FrameSize = SizeText(e.Width, e.Height);
   if (e.FrameRate > 0) r.FrameRate = FormatGeneral(e.FrameRate);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/text_format.h"
+#include "engine/audio_tracks.h"
 
 namespace vm {
 
@@ -43,6 +44,7 @@ bool DescribeFile(TCustomAVProbe& probe, const std::string& path, TTree& entry, 
   entry.SourceWidth = video.Width;
   entry.SourceHeight = video.Height;
   entry.SourcePixelAspect = video.SampleAspect > 0 ? video.SampleAspect : 0;
+  entry.AudioTracks = probe.FormatContext() ? AudioTrackLines(*probe.FormatContext()) : std::string();
   return true;
 }
 

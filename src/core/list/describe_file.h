@@ -14,8 +14,8 @@ std::string DurationTextOf(const std::string& infoText, std::size_t length = 8);
 std::string SizeTextOf(const std::string& infoText);
 
 // Opens the file with the probe and fills the entry's described fields (DurationText,
-// SizeText, Duration, HasAudio, HasVideo, SourceWidth, SourceHeight). The probe stays open;
-// the caller closes it. On failure returns false with the probe's error text.
+// SizeText, Duration, HasAudio, HasVideo, SourceWidth, SourceHeight, AudioTracks). The probe
+// stays open; the caller closes it. On failure returns false with the probe's error text.
 bool DescribeFile(TCustomAVProbe& probe, const std::string& path, TTree& entry, std::string& error);
 
 // A fresh top-level entry for a described file: no profile yet, keeps the source's volume.

@@ -109,6 +109,8 @@ const TField kFields[] = {
     {"EdgeBottom", &TTree::EdgeBottom},
     {"PartFiles", &TTree::PartFiles},
     {"UserSize", &TTree::UserSize},
+    {"AudioTracks", &TTree::AudioTracks},
+    {"AudioTrack", &TTree::AudioTrack},
 };
 
 constexpr char kHeaderWord[] = "VidmoorList";

@@ -10,6 +10,7 @@
 
 #include "common/text_format.h"
 #include "core/catalogue/apply_profile.h"
+#include "core/catalogue/audio_track_choice.h"
 #include "core/catalogue/user_profile_writer.h"
 #include "editors/settings/save_profile_window.h"
 
@@ -71,6 +72,12 @@ TForm_seting::TForm_seting(TProfileSettingsHost& host, QWidget* parent) : QDialo
   Audio_Encoder = Row(audio, "Audio_Encoder", "Encoder:", 3);
   Audio_Volume = Row(audio, "Audio_Volume", "Volume:", 4);
   Audio_Volume->addItems({kKeepVolumeText, "255", "225", "200", "180", "150", "100", "50", "0"});
+  Audio_Track = Row(audio, "Audio_Track", "Track:", 5);
+  connect(Audio_Track, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!entry_ || index < 0 || index >= static_cast<int>(trackValues_.size())) return;
+    entry_->AudioTrack = trackValues_[static_cast<std::size_t>(index)];
+    host_.SettingsChanged(Audio_Track);
+  });
 
   bsSkinButton3 = Button(this, "bsSkinButton3", "Save as", 10);
   bsSkinButton1 = Button(this, "bsSkinButton1", "Default", 102);
@@ -116,6 +123,7 @@ bool TForm_seting::FormActivate() {
   copy_ = TSettingsCopy::Take(*entry_);
   host_.FillEntrySettings(*entry_);
   ShowKeepHdr();
+  FillAudioTracks(*entry_);
   // A profile made from a user profile is not saved again.
   bsSkinButton3->setEnabled(entry_->ProfileIndex <= host_.Catalogue().LastBuiltinProfile());
   return true;
@@ -123,6 +131,7 @@ bool TForm_seting::FormActivate() {
 
 void TForm_seting::FillLists(TTree& entry, bool resetAspectAndVolume) {
   host_.FillEntrySettings(entry);
+  FillAudioTracks(entry);
   if (resetAspectAndVolume) {
     const QSignalBlocker quietAspect(AspectRatio);
     const QSignalBlocker quietVolume(Audio_Volume);
@@ -138,6 +147,16 @@ void TForm_seting::ShowKeepHdr() {
   const QSignalBlocker quiet(KeepHdr);
   KeepHdr->setChecked(entry_ && entry_->KeepHdr);
   KeepHdr->setVisible(CanKeepHdr(Video_Encoder->currentText().toLower().toStdString()));
+}
+
+void TForm_seting::FillAudioTracks(const TTree& entry) {
+  const TAudioTrackChoices choices = AudioTrackChoices(entry);
+  const QSignalBlocker quiet(Audio_Track);
+  Audio_Track->clear();
+  for (const std::string& item : choices.Items) Audio_Track->addItem(QString::fromStdString(item));
+  Audio_Track->setCurrentIndex(choices.Selected);
+  Audio_Track->setEnabled(choices.Values.size() > 2);
+  trackValues_ = choices.Values;
 }
 
 void TForm_seting::bsSkinButton1Click() {

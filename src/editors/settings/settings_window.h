@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/catalogue/settings_copy.h"
 #include "editors/settings/settings_host.h"
@@ -47,6 +48,7 @@ class TForm_seting : public QDialog {
   QPushButton* bsSkinButton1 = nullptr;  // "Default"
   QPushButton* Button_OK = nullptr;
   QPushButton* bsSkinButton2 = nullptr;  // "Cancel"
+  QComboBox* Audio_Track = nullptr;      // the source's audio track; enabled for several
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -58,10 +60,12 @@ class TForm_seting : public QDialog {
   // lists show.
   void FillLists(TTree& entry, bool resetAspectAndVolume);
   void ShowKeepHdr();
+  void FillAudioTracks(const TTree& entry);
   TProfileSettingsHost& host_;
   TForm_SavePro* savePro_ = nullptr;
   TSettingsCopy copy_;
-  TTree* entry_ = nullptr;  // the entry of this showing
+  TTree* entry_ = nullptr;        // the entry of this showing
+  std::vector<int> trackValues_;  // Audio_Track's items as the entry's AudioTrack
 };
 
 }  // namespace vm

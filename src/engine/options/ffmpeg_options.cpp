@@ -1,5 +1,6 @@
 #include "engine/options/ffmpeg_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -8,6 +9,7 @@
 
 #include "common/program_dir.h"
 #include "common/text_format.h"
+#include "engine/audio_tracks.h"
 #include "engine/av_entry_points.h"
 #include "engine/ffmpeg_logger.h"
 #include "engine/options/codec_compat.h"
@@ -653,6 +655,10 @@ void TFFmpegOptions::Dispatch(const std::string& name, const std::string& value)
   }
   if (name == "vol") {
     s.AudioVolume = ToInt(value);
+    return;
+  }
+  if (name == "atrack") {
+    s.AudioTrack = value == "all" ? kAllAudioTracks : std::max(0, ToInt(value));
     return;
   }
   if (name == "alang") {

@@ -158,6 +158,7 @@ struct TOptionState {
   std::vector<TMetaDataMap> MetaDataMaps;  // "map_meta_data"
 
   bool KeepHdr = false;  // "keep_hdr": HDR sources stay 10-bit HDR where the encoder can
+  int AudioTrack = 0;  // "atrack": the next output's source audio track (audio_tracks.h)
 
   TOptionState();
 };

@@ -2,6 +2,7 @@
 // the fifo that feeds encoders with fixed frame sizes, and the final flush.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/text_format.h"
 #include "engine/ffmpeg_logger.h"
@@ -26,6 +27,23 @@ void WriteSilence(AVAudioFifo* fifo, const AVCodecContext* c, int count) {
   lav::av_samples_set_silence(silence->extended_data, 0, count, c->ch_layout.nb_channels, c->sample_fmt);
   if (lav::av_audio_fifo_write(fifo, reinterpret_cast<void**>(silence->extended_data), count) < count)
     throw FFmpegException("av_fifo_realloc2() failed");
+}
+
+// One source channel reaches the output at full level: the centre when the output has one,
+// else left and right. The library's own matrix puts it 3 dB lower into left and right.
+bool SetMonoMatrix(SwrContext* swr, const AVChannelLayout& in, const AVChannelLayout& out) {
+  if (in.nb_channels != 1 || out.nb_channels < 2 || out.order != AV_CHANNEL_ORDER_NATIVE) return true;
+  const std::uint64_t mask = out.u.mask;
+  const bool centre = mask & AV_CH_FRONT_CENTER;
+  std::vector<double> matrix;
+  for (int bit = 0; bit < 64; ++bit) {
+    const std::uint64_t channel = std::uint64_t(1) << bit;
+    if (!(mask & channel)) continue;
+    const bool front = centre ? channel == AV_CH_FRONT_CENTER
+                              : (channel == AV_CH_FRONT_LEFT || channel == AV_CH_FRONT_RIGHT);
+    matrix.push_back(front ? 1.0 : 0.0);
+  }
+  return lav::swr_set_matrix(swr, matrix.data(), 1) >= 0;
 }
 
 }  // namespace
@@ -66,7 +84,10 @@ void TCustomFFmpeg::AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* fra
       lav::av_opt_set_int(swr, "phase_shift", 10, 0);
       lav::av_opt_set_int(swr, "linear_interp", 0, 0);
       lav::av_opt_set_double(swr, "cutoff", 0.8, 0);
-      if (lav::swr_init(swr) < 0) {
+      // A downmix never clips: the library scales its matrix to unity gain only for integer
+      // samples unless told to for every format.
+      lav::av_opt_set_double(swr, "rematrix_maxval", 1.0, 0);
+      if (!SetMonoMatrix(swr, frame->ch_layout, c->ch_layout) || lav::swr_init(swr) < 0) {
         e.swr.reset();
         if (rateOrChannels)
           Fail(Format("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",

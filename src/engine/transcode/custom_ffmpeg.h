@@ -115,6 +115,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   // Opening (input_open.cpp, output_open.cpp)
   void AddVideoStream(TOutputFile& of);
   void AddAudioStream(TOutputFile& of);
+  // One audio stream, or one per source track when all are asked for.
+  void AddAudioTracks(TOutputFile& of);
   void AddSubtitleStream(TOutputFile& of);
   TPendingStream& NewStream(TOutputFile& of, AVMediaType kind);
   // The encoder named for the stream (or the container's default) with the task's settings.

@@ -336,7 +336,7 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join) {
       throw FFmpegException(Format("new_video_stream fail: %s", e.what()));
     }
     try {
-      if (audio) AddAudioStream(of);
+      if (audio) AddAudioTracks(of);
     } catch (const std::exception& e) {
       throw FFmpegException(Format("new_audio_stream fail: %s", e.what()));
     }

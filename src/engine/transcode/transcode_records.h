@@ -78,6 +78,7 @@ struct TOutputOptions {
   bool Join = false;
   std::string ExtOptions;
   int Tag = 0;
+  int AudioTrack = 0;  // the source audio track: 0 the default one, 1..n, -1 all (audio_tracks.h)
 };
 
 void InitInputOptions(TInputOptions& options);

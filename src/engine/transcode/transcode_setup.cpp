@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/text_format.h"
+#include "engine/audio_tracks.h"
 #include "engine/ffmpeg_loader.h"
 #include "engine/ffmpeg_logger.h"
 #include "engine/file_names.h"
@@ -13,6 +14,7 @@
 #include "engine/transcode/chapters.h"
 #include "engine/transcode/custom_ffmpeg.h"
 #include "engine/transcode/interlace_plan.h"
+#include "engine/transcode/encoder_messages.h"
 
 namespace vm {
 namespace {
@@ -91,14 +93,19 @@ void TCustomFFmpeg::BindStreams() {
           Fail(Format("Codec type mismatch for mapping #%d.%d -> #%d.%d", m.FileIndex, m.StreamIndex,
                       static_cast<int>(k), static_cast<int>(s)));
       } else {
-        // The library's pick of the best stream of that kind, per input in order.
+        // Per input in order: the chosen audio track (else the one marked default, else the
+        // first); for the other kinds the library's pick of the best stream.
         for (int f = 0; f < InputCount() && !ost->source; ++f) {
           if (joined_ && f != of.part) continue;
-          const int best = lav::av_find_best_stream(inputs_[f].ctx.get(), p.kind, -1, -1, nullptr, 0);
+          const int best = p.kind == AVMEDIA_TYPE_AUDIO
+                               ? AudioTrackStream(*inputs_[f].ctx, p.audioTrack)
+                               : lav::av_find_best_stream(inputs_[f].ctx.get(), p.kind, -1, -1, nullptr, 0);
           if (best >= 0 && !IsDiscarded(inputs_[f].ctx->streams[best]) &&
               !IsAttachedPicture(*inputs_[f].ctx->streams[best]))
             ost->source = findIst(f, best);
         }
+        if (!ost->source && p.kind == AVMEDIA_TYPE_AUDIO && p.audioTrack > 0)
+          Fail(Format("The source has no audio track %d", p.audioTrack));
         if (!ost->source && !joined_) {
           for (auto& ist : ist_)
             if (ist->st->codecpar->codec_type == p.kind && !IsDiscarded(ist->st) &&
@@ -300,6 +307,7 @@ void TCustomFFmpeg::OpenEncoders() {
       Fail(msg);
     }
     if (ost->kind == AVMEDIA_TYPE_SUBTITLE) PrepareSubtitleEncoder(*ost);
+    QuietEncoder(*e.ctx);
     int err;
     {
       std::lock_guard lock(CodecLock());

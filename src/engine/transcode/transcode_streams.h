@@ -121,6 +121,7 @@ struct TPendingStream {
   std::vector<std::string> bsfNames;
   std::string language;
   int maxFrames = INT32_MAX;
+  int audioTrack = 0;  // the source audio track this stream takes (audio_tracks.h)
 };
 
 struct TOutputFile {

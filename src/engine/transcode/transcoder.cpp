@@ -6,8 +6,10 @@
 
 #include "common/main_thread.h"
 #include "common/text_format.h"
+#include "engine/audio_tracks.h"
 #include "engine/ffmpeg_loader.h"
 #include "engine/ffmpeg_logger.h"
+#include "engine/transcode/encoder_messages.h"
 #include "engine/transcode/ext_options.h"
 
 namespace vm {
@@ -32,7 +34,9 @@ std::int64_t UnixTime(double dateTime) {
 
 }  // namespace
 
-TCustomTranscoder::TCustomTranscoder() = default;
+TCustomTranscoder::TCustomTranscoder() {
+  QuietEncoderLibraries();
+}
 
 TCustomTranscoder::~TCustomTranscoder() {
   // Let relays in progress finish, then free the tasks (each waits for its own thread).
@@ -180,6 +184,8 @@ void TCustomTranscoder::ApplyOutputFields(TFFmpeg& t, const TOutputOptions& o) {
   if (!o.AudioLanguage.empty()) t.SetOption("alang", o.AudioLanguage);
   t.SetOption("async", number(o.AudioSync));
   if (!o.AudioTag.empty()) t.SetOption("atag", o.AudioTag);
+  if (o.AudioTrack != kDefaultAudioTrack)
+    t.SetOption("atrack", o.AudioTrack == kAllAudioTracks ? "all" : number(o.AudioTrack));
   if (o.DisableVideo) t.SetOption("vn", "");
   if (!o.FrameRate.empty()) t.SetOption("r", o.FrameRate);
   if (!o.FrameAspectRatio.empty()) t.SetOption("aspect", o.FrameAspectRatio);

@@ -12,10 +12,12 @@
 #include "app/main/program.h"
 #include "app_test_support.h"
 #include "core/catalogue/apply_profile.h"
+#include "common/text_format.h"
 #include "core/catalogue/estimated_size.h"
 #include "core/catalogue/item_texts.h"
 #include "editors/settings/save_profile_window.h"
 #include "editors/settings/settings_window.h"
+#include "engine/audio_track_numbers.h"
 
 namespace {
 
@@ -418,6 +420,49 @@ TEST_F(ProfileSettingsTest, AnEntryOnAUserProfileCannotBeSavedAgain) {
   main->Workspace().ListBusy = false;
   ASSERT_TRUE(settings->FormActivate());
   EXPECT_FALSE(settings->bsSkinButton3->isEnabled());
+  settings->Button_OK->click();
+}
+
+// The track box lists the source's audio tracks; a choice goes to the entry, Cancel undoes it.
+TEST_F(ProfileSettingsTest, TheTrackBoxChoosesTheEntrysAudioTrack) {
+  Open("settings-tracks");
+  const std::string tracks = vmtest::Generate(
+      "settings-two-tracks.mkv",
+      "-f lavfi -i testsrc=duration=1:size=160x120:rate=10 -f lavfi -i sine=duration=1 -f lavfi -i "
+      "sine=frequency=880:duration=1 -map 0 -map 1 -map 2 -c:v mpeg4 -c:a mp2 -metadata:s:a:0 language=eng "
+      "-metadata:s:a:1 language=fre");
+  main->Tree1->AddFiles({QString::fromStdString(tracks), QString::fromStdString(Clip())});
+  ASSERT_EQ(main->Tree1->Tree().TopLevelCount(), 2);
+  const int row = Entry(0).FilePath == tracks ? 0 : 1;
+  vm::TTree& e = Entry(row);
+  ASSERT_EQ(e.FilePath, tracks);
+  ASSERT_EQ(vm::LowerCase(e.Extension), ".mp4");
+  Select(row);
+  ASSERT_TRUE(settings->FormActivate());
+  QComboBox* box = Box("Audio_Track");
+  ASSERT_NE(box, nullptr);
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  EXPECT_EQ(items, QStringList({"Default track", "1: eng, 1 channel", "2: fre, 1 channel", "All tracks"}));
+  EXPECT_TRUE(box->isEnabled());
+  EXPECT_EQ(box->currentIndex(), 0);
+  e.State = "Done";
+  box->setCurrentIndex(2);
+  EXPECT_EQ(e.AudioTrack, 2);
+  EXPECT_EQ(e.State, "Ready");
+  settings->bsSkinButton2->click();
+  EXPECT_EQ(e.AudioTrack, vm::kDefaultAudioTrack);
+  EXPECT_EQ(box->currentIndex(), 0);
+  ASSERT_TRUE(settings->FormActivate());
+  box->setCurrentIndex(3);
+  settings->Button_OK->click();
+  EXPECT_EQ(e.AudioTrack, vm::kAllAudioTracks);
+
+  // One track leaves nothing to choose.
+  Select(1 - row);
+  ASSERT_TRUE(settings->FormActivate());
+  EXPECT_EQ(box->count(), 2);
+  EXPECT_FALSE(box->isEnabled());
   settings->Button_OK->click();
 }
 

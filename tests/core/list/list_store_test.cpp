@@ -100,6 +100,8 @@ TTree FullRecord() {
   t.PartFiles = "/videos/.a_(new).mp4.part\n/opt/vidmoor/Merge/Merge_Temp_(new).mp4";
   t.UserSize = true;
   t.KeepHdr = true;
+  t.AudioTracks = "eng, 2 channels\nfre, 6 channels\n";
+  t.AudioTrack = 2;
   // Texts that a careless format would bend.
   t.FilePath = "/media/My Videos/a=b \\ c\n\"quoted\" \x01 日本.avi ";
   t.FileName = "  leading and trailing  ";
