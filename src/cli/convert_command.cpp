@@ -67,6 +67,7 @@ bool ApplyRequest(const TConvertRequest& r, TTree& e, std::string& error) {
   if (r.AudioCodec) e.AudioEncoder = *r.AudioCodec;
   if (r.Aspect) e.Aspect = *r.Aspect;
   if (r.Volume) e.Volume = *r.Volume;
+  if (r.Subtitles) e.SubtitlesOff = !*r.Subtitles;
   if (r.Start || r.End) {
     e.ClipStart = r.Start.value_or(0);
     if (r.End) {
@@ -296,6 +297,8 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         // A task that ended and passed its check has its final name, stopped or not.
         if (info.Finished && !info.Exception) {
           if (jobs == 1) display.End();
+          if (!info.Notice.empty() && !request.Quiet)
+            std::fprintf(err, "%s: %s\n", job.path.c_str(), info.Notice.c_str());
           if (events) {
             events->Done(job.path, job.output);
           } else {

@@ -24,6 +24,7 @@ TSettingsCopy TSettingsCopy::Take(const TTree& e) {
   c.Formate = e.Formate;
   c.Aspect = e.Aspect;
   c.Volume = e.Volume;
+  c.SubtitlesOff = e.SubtitlesOff;
   return c;
 }
 
@@ -46,6 +47,7 @@ void TSettingsCopy::RestoreInto(TTree& e) const {
   e.Formate = Formate;
   e.Aspect = Aspect;
   e.Volume = Volume;
+  e.SubtitlesOff = SubtitlesOff;
   e.EstimatedSize = EstimatedSizeText(e);
 }
 

@@ -29,6 +29,7 @@ struct TSettingsCopy {
   // Cancel keeps the aspect and volume the entry had before, as every other setting.
   std::string Aspect;
   int Volume = -1;
+  bool SubtitlesOff = false;
 
   static TSettingsCopy Take(const TTree& entry);
   // Puts the values back; the estimate follows them.

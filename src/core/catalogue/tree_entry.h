@@ -87,6 +87,8 @@ struct TTree {
   // The temporary files a run is writing for this entry, one a line: kept with the list so
   // that the next start removes what a killed run left behind.
   std::string PartFiles;
+  // The profile settings or the command line leave the source's subtitle tracks out.
+  bool SubtitlesOff = false;
 
   bool operator==(const TTree&) const = default;
 };

@@ -173,7 +173,8 @@ bool TJobBuilder::BuildOutputOptions(TTree& e, TOutputOptions& out) const {
 
   r.FileExt = x;
   r.FileName = UniqueOutputName(OutputFolder(e), OutputBaseName(e), x);
-  r.DisableSubtitle = true;
+  // The engine keeps every subtitle track the container can hold and tells of the others.
+  r.DisableSubtitle = e.SubtitlesOff;
 
   if (e.ClipOn) {
     if (Settings.ClipAccurate) r.StartTime = e.ClipStart;

@@ -107,6 +107,7 @@ const TField kFields[] = {
     {"EdgeTop", &TTree::EdgeTop},
     {"EdgeBottom", &TTree::EdgeBottom},
     {"PartFiles", &TTree::PartFiles},
+    {"SubtitlesOff", &TTree::SubtitlesOff},
 };
 
 constexpr char kHeaderWord[] = "VidmoorList";

@@ -48,6 +48,13 @@ TForm_seting::TForm_seting(TProfileSettingsHost& host, QWidget* parent) : QDialo
   Audio_Encoder = Row(audio, "Audio_Encoder", "Encoder:", 3);
   Audio_Volume = Row(audio, "Audio_Volume", "Volume:", 4);
   Audio_Volume->addItems({kKeepVolumeText, "255", "225", "200", "180", "150", "100", "50", "0"});
+  // In the hidden norm row's place.
+  Subtitles_Keep = new QCheckBox("Keep subtitles", video);
+  Subtitles_Keep->setObjectName("Subtitles_Keep");
+  Subtitles_Keep->setGeometry(10, 26 + 5 * 40, video->width() - 20, 26);
+  connect(Subtitles_Keep, &QCheckBox::toggled, this, [this](bool on) {
+    if (entry_) entry_->SubtitlesOff = !on;
+  });
 
   bsSkinButton3 = Button(this, "bsSkinButton3", "Save as", 10);
   bsSkinButton1 = Button(this, "bsSkinButton1", "Default", 102);
@@ -78,6 +85,11 @@ QComboBox* TForm_seting::Row(QWidget* group, const char* name, const char* capti
   return box;
 }
 
+void TForm_seting::ShowSubtitleChoice() {
+  const QSignalBlocker quiet(Subtitles_Keep);
+  Subtitles_Keep->setChecked(entry_ && !entry_->SubtitlesOff);
+}
+
 void TForm_seting::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
@@ -92,6 +104,7 @@ bool TForm_seting::FormActivate() {
   }
   copy_ = TSettingsCopy::Take(*entry_);
   host_.FillEntrySettings(*entry_);
+  ShowSubtitleChoice();
   // A profile made from a user profile is not saved again.
   bsSkinButton3->setEnabled(entry_->ProfileIndex <= host_.Catalogue().LastBuiltinProfile());
   return true;
@@ -114,13 +127,16 @@ void TForm_seting::bsSkinButton1Click() {
   if (!entry || !host_.Catalogue().IsValidIndex(entry->ProfileIndex)) return;
   const TFormat& base = host_.Catalogue().FormatList()[static_cast<std::size_t>(entry->ProfileIndex)];
   ApplyProfileToEntry(*entry, base, entry->ProfileIndex);
+  entry->SubtitlesOff = false;
   FillLists(*entry, true);
+  ShowSubtitleChoice();
 }
 
 void TForm_seting::reject() {
   if (TTree* entry = entry_) {
     copy_.RestoreInto(*entry);
     FillLists(*entry, false);
+    ShowSubtitleChoice();
     bsSkinButton3->setEnabled(entry->ProfileIndex <= host_.Catalogue().LastBuiltinProfile());
   }
   QDialog::reject();

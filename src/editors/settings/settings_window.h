@@ -3,6 +3,7 @@
 // change goes to the entry at once through the main window's change rule; Cancel puts back
 // the copy taken when the window opened; "Default" goes back to the entry's profile; "Save
 // as" keeps the settings as a new user profile.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
@@ -41,6 +42,7 @@ class TForm_seting : public QDialog {
 
   QComboBox *Video_size1, *video_quality1, *Video_Encoder, *Video_FrameRate, *AspectRatio, *Norm;
   QComboBox *audio_quality1, *Audio_SampleRate, *Channels, *Audio_Encoder, *Audio_Volume;
+  QCheckBox* Subtitles_Keep = nullptr;   // "Keep subtitles": the source's subtitle tracks go along
   QPushButton* bsSkinButton3 = nullptr;  // "Save as"
   QPushButton* bsSkinButton1 = nullptr;  // "Default"
   QPushButton* Button_OK = nullptr;
@@ -55,6 +57,7 @@ class TForm_seting : public QDialog {
   // "Keep original volume" when `resetAspectAndVolume`); the entry then takes what the
   // lists show.
   void FillLists(TTree& entry, bool resetAspectAndVolume);
+  void ShowSubtitleChoice();  // the entry's subtitle choice in its box
   TProfileSettingsHost& host_;
   TForm_SavePro* savePro_ = nullptr;
   TSettingsCopy copy_;

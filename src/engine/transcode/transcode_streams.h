@@ -116,6 +116,10 @@ struct TPendingStream {
   std::vector<std::string> bsfNames;
   std::string language;
   int maxFrames = INT32_MAX;
+  // The source stream chosen at opening (a kept subtitle track, a cover picture); -1: the
+  // set-up picks the best stream of the kind.
+  int sourceFile = -1;
+  int sourceStream = -1;
 };
 
 struct TOutputFile {
