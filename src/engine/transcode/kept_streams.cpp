@@ -24,6 +24,14 @@ int SubtitleProps(AVCodecID id) {
   return d ? d->props : 0;
 }
 
+// The text subtitle kind a format stores: MP4's muxer names no default, yet it holds
+// mov_text as QuickTime does.
+AVCodecID TextKind(const AVOutputFormat& format) {
+  if (IsMovFamily(format)) return AV_CODEC_ID_MOV_TEXT;
+  return (SubtitleProps(format.subtitle_codec) & AV_CODEC_PROP_TEXT_SUB) ? format.subtitle_codec
+                                                                         : AV_CODEC_ID_NONE;
+}
+
 std::string EncoderName(AVCodecID id) {
   const AVCodec* codec = lav::avcodec_find_encoder(id);
   return codec ? codec->name : "";
@@ -55,8 +63,8 @@ TSubtitleRoute RouteSubtitle(const AVOutputFormat& format, AVCodecID source) {
   if (!(props & AV_CODEC_PROP_TEXT_SUB)) return route;
   if (IsMatroska(format) && lav::avformat_query_codec(&format, source, 0) == 1)
     route.Encoder = EncoderName(source);
-  if (route.Encoder.empty() && (SubtitleProps(format.subtitle_codec) & AV_CODEC_PROP_TEXT_SUB))
-    route.Encoder = EncoderName(format.subtitle_codec);
+  if (route.Encoder.empty() && TextKind(format) != AV_CODEC_ID_NONE)
+    route.Encoder = EncoderName(TextKind(format));
   route.Kept = !route.Encoder.empty();
   return route;
 }
@@ -64,7 +72,8 @@ TSubtitleRoute RouteSubtitle(const AVOutputFormat& format, AVCodecID source) {
 std::string SubtitleLossReason(const AVOutputFormat& format, const std::string& outputName,
                                AVCodecID source) {
   const std::string kind = ShownKind(format, outputName);
-  if (format.subtitle_codec == AV_CODEC_ID_NONE) return kind + " has no subtitles";
+  if (format.subtitle_codec == AV_CODEC_ID_NONE && TextKind(format) == AV_CODEC_ID_NONE)
+    return kind + " has no subtitles";
   if (SubtitleProps(source) & AV_CODEC_PROP_BITMAP_SUB) return kind + " cannot hold picture subtitles";
   return kind + " cannot hold text subtitles";
 }

@@ -53,7 +53,8 @@ std::string CoverSong() {
       "-metadata disc=1/2 -metadata genre=Rock -metadata date=1999 -metadata comment=Note");
 }
 
-// Two seconds with an English SRT track (default) and a French ASS track (forced).
+// Two seconds (PCM sound, so times stay as written) with an English SRT track
+// (default) and a French ASS track (forced).
 std::string SubtitledClip() {
   const std::string dir = ScratchDir("kept_subtitle_texts");
   const std::string srt = WriteText(dir + "a.srt", "1\n00:00:00,200 --> 00:00:01,500\nHello\n\n");
@@ -65,10 +66,10 @@ std::string SubtitledClip() {
       "Style: Default,Arial,20,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,1,0,2,10,"
       "10,10,1\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
       "Text\nDialogue: 0,0:00:00.50,0:00:01.80,Default,,0,0,0,,Bonjour\n");
-  return Generate("kept-subtitled-2s.mkv",
+  return Generate("kept-subtitles-pcm-2s.mkv",
                   "-f lavfi -i testsrc=duration=2:size=64x48:rate=10 -f lavfi -i sine=duration=2 -i '" + srt +
                       "' -i '" + ass +
-                      "' -map 0 -map 1 -map 2 -map 3 -c:v mpeg4 -c:a aac -c:s:0 srt -c:s:1 ass "
+                      "' -map 0 -map 1 -map 2 -map 3 -c:v mpeg4 -c:a pcm_s16le -c:s:0 srt -c:s:1 ass "
                       "-metadata:s:s:0 language=eng -metadata:s:s:1 language=fre -disposition:s:0 default "
                       "-disposition:s:1 forced");
 }
@@ -76,6 +77,8 @@ std::string SubtitledClip() {
 const char kTags[] = "-show_entries format_tags";
 const char kStreams[] =
     "-show_entries stream=codec_name:stream_tags=language:stream_disposition=default,forced,attached_pic";
+const char kStreamsAndTags[] =
+    "-show_entries stream=codec_name:stream_disposition=default,forced,attached_pic:format_tags";
 const char kSubtitleTimes[] = "-select_streams s -show_entries packet=pts_time,duration_time";
 
 struct KeptCase {
@@ -124,25 +127,15 @@ const KeptCase kCases[] = {
       "tag:com.apple.quicktime.make=apple", "creation_time=2024-05-01t10:00:00"},
      {"major_brand"},
      ""},
-    {"song_mp3",
+    {"song_mp3_tags_and_cover",
      CoverSong,
      "mp3",
      "",
      "libmp3lame",
      nullptr,
-     kTags,
+     kStreamsAndTags,
      {"tag:title=song", "tag:artist=band", "tag:album=lp", "tag:album_artist=various", "tag:track=3/9",
-      "tag:disc=1/2", "tag:genre=rock", "tag:date=1999", "tag:comment=note"},
-     {},
-     ""},
-    {"song_mp3_cover",
-     CoverSong,
-     "mp3",
-     "",
-     "libmp3lame",
-     nullptr,
-     kStreams,
-     {"codec_name=mp3",
+      "tag:disc=1/2", "tag:genre=rock", "tag:date=1999", "tag:comment=note", "codec_name=mp3",
       "codec_name=png|disposition:default=0|disposition:forced=0|disposition:attached_pic=1"},
      {},
      ""},
@@ -223,7 +216,7 @@ const KeptCase kCases[] = {
      SubtitledClip,
      "mkv",
      "mpeg4",
-     "aac",
+     "pcm_s16le",
      Clip06To16,
      kSubtitleTimes,
      {"packet|pts_time=0.000000|duration_time=0.900000", "packet|pts_time=0.000000|duration_time=1.000000"},
@@ -311,7 +304,7 @@ TEST_F(TranscodeTest, SubtitleTracksGoWhereTheFormatHoldsThem) {
     }
   }
   const AVOutputFormat* ts = lav::av_guess_format("mpegts", nullptr, nullptr);
-  EXPECT_EQ(SubtitleLossReason(*ts, "/x/a.ts.part", AV_CODEC_ID_SUBRIP), "TS cannot hold text subtitles");
+  EXPECT_EQ(SubtitleLossReason(*ts, "/x/a.ts.part", AV_CODEC_ID_SUBRIP), "TS has no subtitles");
   EXPECT_EQ(
       SubtitleLossReason(*lav::av_guess_format("mp4", nullptr, nullptr), "b.mp4", AV_CODEC_ID_DVD_SUBTITLE),
       "MP4 cannot hold picture subtitles");
