@@ -394,7 +394,8 @@ void TCustomFFmpeg::FilteredOut(TOutputStream& ost, TInputStream& ist) {
 
 void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* pkt) {
   const TOptionState& o = options_.State();
-  const bool key = pkt->flags & AV_PKT_FLAG_KEY;
+  // Every subtitle stands on its own, whatever flags its container gives it.
+  const bool key = (pkt->flags & AV_PKT_FLAG_KEY) || ost.kind == AVMEDIA_TYPE_SUBTITLE;
   if (!ost.seenKeyFrame && !key && !o.CopyInitialNonKeyframes) return;
   // A cover picture belongs to the whole file, whatever section of it is converted.
   const bool cover = IsAttachedPicture(*ist.st);

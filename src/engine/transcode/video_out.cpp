@@ -233,7 +233,8 @@ void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitl
   std::int64_t base =
       sub.pts - o.StartTime +
       lav::av_rescale_q(sub.start_display_time, AVRational{1, 1000}, AVRational{1, AV_TIME_BASE});
-  std::uint32_t start = sub.start_display_time, end = sub.end_display_time;
+  const std::uint32_t start = sub.start_display_time;
+  std::uint32_t end = sub.end_display_time;
   // Like the sound and the pictures, a subtitle shows only within the clip: one that began
   // before its start shows from the start on, one that lasts past its end stops there.
   const bool timed = end > start;
