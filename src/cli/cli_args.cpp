@@ -200,6 +200,12 @@ bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& r, 
          r.Jobs = static_cast<int>(n);
          return true;
        }},
+      {"--subtitles",
+       [&r](const std::string& v) {
+         if (v != "keep" && v != "none") return false;
+         r.Subtitles = v == "keep";
+         return true;
+       }},
       {"--crop",
        [&r](const std::string& v) {
          TCrop crop;

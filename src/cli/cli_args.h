@@ -25,6 +25,7 @@ struct TConvertRequest {
   std::optional<std::string> VideoCodec, AudioCodec, Aspect;
   std::optional<std::int64_t> Start, End;  // microseconds
   std::optional<TCrop> Crop;
+  std::optional<bool> Subtitles;  // --subtitles keep|none
   TEffectRequest Effects;
   int Jobs = 1;  // files converted at once (-j); at least 1, clamped to the cores later
   bool Quiet = false;

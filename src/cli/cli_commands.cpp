@@ -88,7 +88,9 @@ void PrintUsage(std::FILE* out) {
       "  --end TIME             convert up to TIME; with the clip mode of Setup.ini\n"
       "                         (Accuracy: exact start; Speed: start at the nearest key frame)\n"
       "  --crop L:T:R:B         keep the picture between the left and right edge x and the top\n"
-      "                         and bottom edge y, in source pixels\n",
+      "                         and bottom edge y, in source pixels\n"
+      "  --subtitles keep|none  keep the source's subtitle tracks where the output can hold\n"
+      "                         them (the default), or leave them out\n",
       out);
   std::fputs(EffectUsage(), out);
   std::fputs(

@@ -80,6 +80,7 @@ bool ApplyRequest(const TConvertRequest& r, TTree& e, std::string& error) {
     }
     e.AudioTrack = *r.AudioTrack;
   }
+  if (r.Subtitles) e.SubtitlesOff = !*r.Subtitles;
   if (r.Start || r.End) {
     e.ClipStart = r.Start.value_or(0);
     if (r.End) {
@@ -314,6 +315,8 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         // A task that ended and passed its check has its final name, stopped or not.
         if (info.Finished && !info.Exception) {
           if (jobs == 1) display.End();
+          if (!info.Notice.empty() && !request.Quiet)
+            std::fprintf(err, "%s: %s\n", job.path.c_str(), info.Notice.c_str());
           if (events) {
             events->Done(job.path, job.output);
           } else {

@@ -40,6 +40,8 @@ TEST(ConvertArgs, ReadsEveryOption) {
                                          "90",
                                          "--crop",
                                          "10:20:330:200",
+                                         "--subtitles",
+                                         "none",
                                          "-q",
                                          "--",
                                          "-b.avi"},
@@ -63,6 +65,7 @@ TEST(ConvertArgs, ReadsEveryOption) {
   ASSERT_TRUE(r.Crop);
   EXPECT_EQ(r.Crop->Left, 10);
   EXPECT_EQ(r.Crop->Bottom, 200);
+  EXPECT_EQ(r.Subtitles, false);
   EXPECT_TRUE(r.Quiet);
   EXPECT_EQ(r.Files, (std::vector<std::string>{"a.avi", "-b.avi"}));
 }

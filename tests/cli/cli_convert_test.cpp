@@ -147,12 +147,52 @@ TEST_F(CliTest, AVideoProfileSkipsFilesWithoutVideo) {
 }
 
 TEST_F(CliTest, CoverArtSongsConvertAsAudio) {
-  for (const char* profile : {"M4A - MPEG-4 Audio (AAC)", "OGG - Vorbis Audio"}) {
+  // The cover stays a cover picture where the format stores one, and is never video.
+  const std::pair<const char*, const char*> cases[] = {{"M4A - MPEG-4 Audio (AAC)", "audio\n0\nvideo\n1"},
+                                                       {"MP3 - MPEG Layer-3 Audio", "audio\n0\nvideo\n1"},
+                                                       {"OGG - Vorbis Audio", "audio\n0"}};
+  for (const auto& [profile, streams] : cases) {
     const TCliRun run = Cli({"convert", "-q", "-p", profile, "-o", dir_, CoverArtSong()});
     ASSERT_EQ(run.code, 0) << profile << "\n" << run.err;
     const std::string out = run.out.substr(0, run.out.find('\n'));
-    EXPECT_EQ(ProbeValue(out, "stream=codec_type"), "audio") << profile;
+    EXPECT_EQ(ProbeValue(out, "stream=codec_type:stream_disposition=attached_pic"), streams) << profile;
   }
+}
+
+TEST_F(CliTest, SubtitlesAreKeptOrLeftOutAsAsked) {
+  const std::string srt = dir_ + "a.srt";
+  std::ofstream(srt) << "1\n00:00:00,100 --> 00:00:00,800\nHello\n\n";
+  const std::string source = vmtest::Generate(
+      "cli-subtitled.mkv",
+      "-f lavfi -i testsrc=duration=1:size=160x120:rate=10 -f lavfi -i sine=duration=1 -i '" + srt +
+          "' -map 0 -map 1 -map 2 -map 2 -c:v mpeg4 -c:a mp2 -c:s srt -metadata:s:s:0 "
+          "language=eng -metadata:s:s:1 language=fre");
+  const std::string told = source + ": 2 subtitle tracks not kept: MP3 has no subtitles\n";
+  struct Case {
+    const char* profile;
+    std::vector<std::string> options;
+    const char* subtitles;  // ffprobe's languages of the output's subtitle tracks
+    bool toldNotKept;
+  };
+  const Case cases[] = {
+      {"MKV - Matroska H.264 (1280x720)", {"--size", "160x120"}, "eng\nfre", false},
+      {"MKV - Matroska H.264 (1280x720)", {"--size", "160x120", "--subtitles", "none"}, "", false},
+      {"MP3 - MPEG Layer-3 Audio", {}, "", true},
+      {"MP3 - MPEG Layer-3 Audio", {"--subtitles=none"}, "", false},
+      {"MP3 - MPEG Layer-3 Audio", {"-q"}, "", false},  // quiet: output paths and errors only
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"convert", "-p", c.profile, "-o", dir_};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(source);
+    const TCliRun run = Cli(args);
+    const std::string label = std::string(c.profile) + " " + (c.options.empty() ? "" : c.options.back());
+    ASSERT_EQ(run.code, 0) << label << "\n" << run.err;
+    const std::string out = run.out.substr(0, run.out.find('\n'));
+    EXPECT_EQ(ProbeValue(out, "stream_tags=language -select_streams s"), c.subtitles) << label;
+    EXPECT_EQ(run.err.find(told) != std::string::npos, c.toldNotKept) << label << "\n" << run.err;
+  }
+  EXPECT_EQ(Cli({"convert", "--subtitles", "some", source}).code, 2);
 }
 
 TEST_F(CliTest, AlphaAndPaletteSourcesConvertForDevices) {

@@ -27,6 +27,7 @@ TSettingsCopy TSettingsCopy::Take(const TTree& e) {
   c.UserSize = e.UserSize;
   c.KeepHdr = e.KeepHdr;
   c.AudioTrack = e.AudioTrack;
+  c.SubtitlesOff = e.SubtitlesOff;
   return c;
 }
 
@@ -52,6 +53,7 @@ void TSettingsCopy::RestoreInto(TTree& e) const {
   e.UserSize = UserSize;
   e.KeepHdr = KeepHdr;
   e.AudioTrack = AudioTrack;
+  e.SubtitlesOff = SubtitlesOff;
   e.EstimatedSize = EstimatedSizeText(e);
 }
 

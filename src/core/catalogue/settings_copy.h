@@ -32,6 +32,7 @@ struct TSettingsCopy {
   bool UserSize = false;
   bool KeepHdr = false;
   int AudioTrack = 0;
+  bool SubtitlesOff = false;
 
   static TSettingsCopy Take(const TTree& entry);
   // Puts the values back; the estimate follows them.

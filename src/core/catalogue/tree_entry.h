@@ -95,6 +95,8 @@ struct TTree {
   // one to convert: 0 the default track, 1..n that track, -1 all (engine/audio_tracks.h).
   std::string AudioTracks;
   int AudioTrack = 0;
+  // The profile settings or the command line leave the source's subtitle tracks out.
+  bool SubtitlesOff = false;
 
   bool operator==(const TTree&) const = default;
 };

@@ -180,7 +180,9 @@ bool TJobBuilder::BuildOutputOptions(TTree& e, TOutputOptions& out) const {
 
   r.FileExt = x;
   r.FileName = UniqueOutputName(OutputFolder(e), OutputBaseName(e), x);
-  r.DisableSubtitle = true;
+  // The engine keeps every subtitle track the container can hold and tells of the others;
+  // merged items join several sources, whose tracks would not follow each other.
+  r.DisableSubtitle = e.SubtitlesOff || e.IsMerged || Settings.MergePass || Settings.JoinOutput;
 
   if (e.ClipOn) {
     if (Settings.ClipAccurate) r.StartTime = e.ClipStart;

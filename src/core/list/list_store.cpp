@@ -111,6 +111,7 @@ const TField kFields[] = {
     {"UserSize", &TTree::UserSize},
     {"AudioTracks", &TTree::AudioTracks},
     {"AudioTrack", &TTree::AudioTrack},
+    {"SubtitlesOff", &TTree::SubtitlesOff},
 };
 
 constexpr char kHeaderWord[] = "VidmoorList";

@@ -57,10 +57,10 @@ TForm_seting::TForm_seting(TProfileSettingsHost& host, QWidget* parent) : QDialo
   AspectRatio = Row(video, "AspectRatio", "Aspect Ratio:", 4);
   AspectRatio->addItems({kAutoAspectText, "4:3", "16:9", "37:20", "47:20"});
   Norm = Row(video, "Norm", "Norm:", 5, false);
-  // In the hidden Norm row.
+  // In the hidden Norm row, below "Keep subtitles".
   KeepHdr = new QCheckBox("Keep HDR", video);
   KeepHdr->setObjectName("KeepHdr");
-  KeepHdr->setGeometry(10, 26 + 5 * 40, video->width() - 20, 26);
+  KeepHdr->setGeometry(10, 44 + 5 * 40, video->width() - 20, 22);
   KeepHdr->setToolTip("HDR sources stay 10-bit HDR instead of being made SDR");
   connect(KeepHdr, &QCheckBox::toggled, this, [this](bool on) {
     if (entry_) entry_->KeepHdr = on;
@@ -77,6 +77,13 @@ TForm_seting::TForm_seting(TProfileSettingsHost& host, QWidget* parent) : QDialo
     if (!entry_ || index < 0 || index >= static_cast<int>(trackValues_.size())) return;
     entry_->AudioTrack = trackValues_[static_cast<std::size_t>(index)];
     host_.SettingsChanged(Audio_Track);
+  });
+  // In the hidden norm row's place, above "Keep HDR".
+  Subtitles_Keep = new QCheckBox("Keep subtitles", video);
+  Subtitles_Keep->setObjectName("Subtitles_Keep");
+  Subtitles_Keep->setGeometry(10, 22 + 5 * 40, video->width() - 20, 22);
+  connect(Subtitles_Keep, &QCheckBox::toggled, this, [this](bool on) {
+    if (entry_) entry_->SubtitlesOff = !on;
   });
 
   bsSkinButton3 = Button(this, "bsSkinButton3", "Save as", 10);
@@ -108,6 +115,11 @@ QComboBox* TForm_seting::Row(QWidget* group, const char* name, const char* capti
   return box;
 }
 
+void TForm_seting::ShowSubtitleChoice() {
+  const QSignalBlocker quiet(Subtitles_Keep);
+  Subtitles_Keep->setChecked(entry_ && !entry_->SubtitlesOff);
+}
+
 void TForm_seting::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
@@ -124,6 +136,7 @@ bool TForm_seting::FormActivate() {
   host_.FillEntrySettings(*entry_);
   ShowKeepHdr();
   FillAudioTracks(*entry_);
+  ShowSubtitleChoice();
   // A profile made from a user profile is not saved again.
   bsSkinButton3->setEnabled(entry_->ProfileIndex <= host_.Catalogue().LastBuiltinProfile());
   return true;
@@ -164,13 +177,16 @@ void TForm_seting::bsSkinButton1Click() {
   if (!entry || !host_.Catalogue().IsValidIndex(entry->ProfileIndex)) return;
   const TFormat& base = host_.Catalogue().FormatList()[static_cast<std::size_t>(entry->ProfileIndex)];
   ApplyProfileToEntry(*entry, base, entry->ProfileIndex);
+  entry->SubtitlesOff = false;
   FillLists(*entry, true);
+  ShowSubtitleChoice();
 }
 
 void TForm_seting::reject() {
   if (TTree* entry = entry_) {
     copy_.RestoreInto(*entry);
     FillLists(*entry, false);
+    ShowSubtitleChoice();
     bsSkinButton3->setEnabled(entry->ProfileIndex <= host_.Catalogue().LastBuiltinProfile());
   }
   QDialog::reject();

@@ -44,6 +44,7 @@ class TForm_seting : public QDialog {
   QComboBox *Video_size1, *video_quality1, *Video_Encoder, *Video_FrameRate, *AspectRatio, *Norm;
   QComboBox *audio_quality1, *Audio_SampleRate, *Channels, *Audio_Encoder, *Audio_Volume;
   QCheckBox* KeepHdr = nullptr;          // shown for the encoders that can keep HDR
+  QCheckBox* Subtitles_Keep = nullptr;   // "Keep subtitles": the source's subtitle tracks go along
   QPushButton* bsSkinButton3 = nullptr;  // "Save as"
   QPushButton* bsSkinButton1 = nullptr;  // "Default"
   QPushButton* Button_OK = nullptr;
@@ -61,6 +62,7 @@ class TForm_seting : public QDialog {
   void FillLists(TTree& entry, bool resetAspectAndVolume);
   void ShowKeepHdr();
   void FillAudioTracks(const TTree& entry);
+  void ShowSubtitleChoice();  // the entry's subtitle choice in its box
   TProfileSettingsHost& host_;
   TForm_SavePro* savePro_ = nullptr;
   TSettingsCopy copy_;

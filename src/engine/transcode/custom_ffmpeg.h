@@ -60,6 +60,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   bool OpenInput(const std::string& fileName);
   int OpenOutput(const std::string& fileName, bool join);
   const std::string& LastErrorText() const { return lastError_; }
+  // What the user should know of the outputs beside success (tracks they cannot hold).
+  const std::string& Notice() const { return notice_; }
 
   int InputCount() const { return static_cast<int>(inputs_.size()); }
   int OutputCount() const { return static_cast<int>(outputs_.size()); }
@@ -118,6 +120,12 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   // One audio stream, or one per source track when all are asked for.
   void AddAudioTracks(TOutputFile& of);
   void AddSubtitleStream(TOutputFile& of);
+  // Each subtitle track of the sources the output can hold, the others told in the notice
+  // (kept_stream_setup.cpp).
+  void AddKeptSubtitles(TOutputFile& of);
+  // An audio output keeps the source's cover picture where its format stores one.
+  void AddCover(TOutputFile& of);
+  void AddNotice(const std::string& text);
   TPendingStream& NewStream(TOutputFile& of, AVMediaType kind);
   // The encoder named for the stream (or the container's default) with the task's settings.
   std::shared_ptr<TEncoder> NewEncoder(TOutputFile& of, TPendingStream& p, TMediaKind kind,
@@ -187,6 +195,7 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   bool joined_ = false;
   std::int64_t totalDuration_ = -1;
   TVideoHookChain videoHooks_;
+  std::string notice_;  // from opening the outputs; logged when the run starts
 
   // Run state (worker thread, or the caller's thread when not threaded).
   std::vector<std::unique_ptr<TInputStream>> ist_;

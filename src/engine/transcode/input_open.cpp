@@ -145,7 +145,8 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
           o.FramePixFmt = par->format < 0 ? 0 : par->format;
           o.FrameRate = lav::av_guess_frame_rate(ic.get(), st, nullptr);
           in.decoders[i] = videoDecoder;
-          if (o.VideoDisable)
+          // A cover picture is no video: an output may still keep it.
+          if (o.VideoDisable && !IsAttachedPicture(*st))
             st->discard = AVDISCARD_ALL;
           else if (o.VideoDiscard)
             st->discard = AVDiscard(o.VideoDiscard);

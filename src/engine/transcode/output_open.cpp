@@ -340,15 +340,24 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join) {
     } catch (const std::exception& e) {
       throw FFmpegException(Format("new_audio_stream fail: %s", e.what()));
     }
+    // Without a subtitle codec or stream maps of its own, a plain output takes every
+    // subtitle track of its sources it can hold, and an audio output the cover picture.
+    const bool keepSourceStreams = any && !join && o.StreamMaps.empty();
+    const bool keepSubtitles =
+        keepSourceStreams && !o.SubtitleDisable && o.SubtitleCodecName.empty() && !o.SubtitleStreamCopy;
     try {
-      if (subtitle) AddSubtitleStream(of);
+      if (keepSubtitles)
+        AddKeptSubtitles(of);
+      else if (subtitle)
+        AddSubtitleStream(of);
     } catch (const std::exception& e) {
       throw FFmpegException(Format("new_subtitle_stream fail: %s", e.what()));
     }
+    if (keepSourceStreams && !video) AddCover(of);
     // Codec names and copy flags belong to this output only, even for kinds it dropped.
     if (!video) options_.ResetAfterNewStream(mkVideo);
     if (!audio) options_.ResetAfterNewStream(mkAudio);
-    if (!subtitle) options_.ResetAfterNewStream(mkSubtitle);
+    if (!subtitle || keepSubtitles) options_.ResetAfterNewStream(mkSubtitle);
 
     if (o.RecordingTimestamp) {
       const std::time_t t = static_cast<std::time_t>(o.RecordingTimestamp);

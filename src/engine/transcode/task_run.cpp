@@ -47,6 +47,7 @@ TCustomFFmpeg::~TCustomFFmpeg() {
 void TCustomFFmpeg::Reset() {
   CloseAll();
   options_.Reset();
+  notice_.clear();
   totalDuration_ = -1;
   joinPart_ = 0;
   dupCount_ = dropCount_ = 0;

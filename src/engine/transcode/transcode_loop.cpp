@@ -9,6 +9,7 @@
 #include "common/text_format.h"
 #include "engine/ffmpeg_logger.h"
 #include "engine/file_names.h"
+#include "engine/picture/stream_picture.h"
 #include "engine/transcode/custom_ffmpeg.h"
 
 namespace vm {
@@ -288,9 +289,9 @@ void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
       AVSubtitle* s;
       ~TSubFree() { lav::avsubtitle_free(s); }
     } subFree{&sub};
-    if (ist.pts >= CutBefore(ist))
-      for (auto& ost : ost_)
-        if (ost->encoding && ost->source == &ist && ost->active) SubtitleOut(*ost, ist, sub);
+    // Subtitle out keeps the part of each subtitle that lies inside the clip.
+    for (auto& ost : ost_)
+      if (ost->encoding && ost->source == &ist && ost->active) SubtitleOut(*ost, ist, sub);
     return;
   }
 
@@ -393,9 +394,12 @@ void TCustomFFmpeg::FilteredOut(TOutputStream& ost, TInputStream& ist) {
 
 void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPacket* pkt) {
   const TOptionState& o = options_.State();
-  const bool key = pkt->flags & AV_PKT_FLAG_KEY;
+  // Every subtitle stands on its own, whatever flags its container gives it.
+  const bool key = (pkt->flags & AV_PKT_FLAG_KEY) || ost.kind == AVMEDIA_TYPE_SUBTITLE;
   if (!ost.seenKeyFrame && !key && !o.CopyInitialNonKeyframes) return;
-  if (o.StartTime != 0 && ist.pts < o.StartTime) return;
+  // A cover picture belongs to the whole file, whatever section of it is converted.
+  const bool cover = IsAttachedPicture(*ist.st);
+  if (o.StartTime != 0 && ist.pts < o.StartTime && !cover) return;
   // Packets a part holds only to prime its decoder (before its first sound) would overlap
   // the end of the part before.
   if (joined_ && outputs_[ost.file].part > 0 && (pkt->flags & AV_PKT_FLAG_DISCARD)) return;
@@ -407,6 +411,7 @@ void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPa
   if (out->dts != AV_NOPTS_VALUE) out->dts -= shift;
   if (out->dts == AV_NOPTS_VALUE && out->pts == AV_NOPTS_VALUE)
     out->dts = lav::av_rescale_q(ist.pts - o.StartTime, kMicroseconds, ost.copyTimeBase);
+  if (cover) out->pts = out->dts = 0;
   // Containers that give no packet durations still need the end of the last picture or
   // sound, where a joined output's next part begins.
   if (out->duration <= 0) {

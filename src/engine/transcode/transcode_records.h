@@ -117,6 +117,7 @@ struct TTerminateInfo {
   bool Finished = false;
   bool Exception = false;
   std::string ExceptionMsg;
+  std::string Notice;  // what the user should know of a task that ended (tracks not kept)
 };
 
 }  // namespace vm

@@ -15,6 +15,7 @@
 #include "engine/transcode/custom_ffmpeg.h"
 #include "engine/transcode/interlace_plan.h"
 #include "engine/transcode/encoder_messages.h"
+#include "engine/transcode/kept_streams.h"
 
 namespace vm {
 namespace {
@@ -85,7 +86,11 @@ void TCustomFFmpeg::BindStreams() {
       ost->enc = p.enc;
       ost->bsfNames = p.bsfNames;
       ost->maxFrames = p.maxFrames;
-      if (!maps.empty()) {
+      if (p.sourceFile >= 0) {
+        ost->source = findIst(p.sourceFile, p.sourceStream);
+        ost->sync = ost->source;
+        if (!ost->source) Fail(Format("Could not find input stream #%d.%d", p.sourceFile, p.sourceStream));
+      } else if (!maps.empty()) {
         const TStreamMap& m = maps[n];
         ost->source = findIst(m.FileIndex, m.StreamIndex);
         ost->sync = findIst(m.SyncFileIndex, m.SyncStreamIndex);
@@ -127,7 +132,8 @@ void TCustomFFmpeg::SetupCopy(TOutputStream& ost) {
   const TOptionState& o = options_.State();
   TInputStream& ist = *ost.source;
   const AVCodecParameters* in = ist.st->codecpar;
-  if (ost.kind == AVMEDIA_TYPE_VIDEO) {
+  // A cover picture is stored as it is: no frame of it reaches the hooks or the preview.
+  if (ost.kind == AVMEDIA_TYPE_VIDEO && !IsAttachedPicture(*ist.st)) {
     if (hookOn_) Fail("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
     if (!videoHooks_.Empty()) Fail("-vcodec copy and -vhook are incompatible (frames are not decoded)");
     if (Flags()) Fail("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
@@ -383,6 +389,8 @@ void TCustomFFmpeg::CopyChaptersAndMetadata() {
   }
   for (TOutputFile& of : outputs_) {
     if (of.shared) continue;
+    if (!inputs_.empty()) CopyContainerTags(inputs_[0].ctx->metadata, &of.ctx->metadata);
+    if (WantsQuickTimeKeys(*of.ctx)) lav::av_opt_set(of.ctx->priv_data, "movflags", "+use_metadata_tags", 0);
     for (const TInputFile& in : inputs_)
       if (!CopyChapters(*in.ctx, *of.ctx, o.StartTime, in.tsOffset, o.RecordingTime)) Fail("Out of memory");
   }
@@ -490,6 +498,7 @@ void TCustomFFmpeg::TranscodeSetup() {
   }
   CopyChaptersAndMetadata();
   WriteHeaders();
+  if (!notice_.empty()) LogFmt(llWarning, "%s", notice_.c_str());
 }
 
 void TCustomFFmpeg::CloseCodecs() {

@@ -122,6 +122,10 @@ struct TPendingStream {
   std::string language;
   int maxFrames = INT32_MAX;
   int audioTrack = 0;  // the source audio track this stream takes (audio_tracks.h)
+  // The source stream chosen at opening (a kept subtitle track, a cover picture); -1: the
+  // set-up picks the best stream of the kind.
+  int sourceFile = -1;
+  int sourceStream = -1;
 };
 
 struct TOutputFile {

@@ -477,6 +477,7 @@ void TCustomTranscoder::TerminateRelay(TCustomFFmpeg* task) {
   info.Finished = task->Finished();
   info.Exception = task->Error();
   info.ExceptionMsg = task->ErrorMessage();
+  info.Notice = task->Notice();
   terminateInfo_ = info;
   RaiseTerminate(info);
   ++finishedCount_;

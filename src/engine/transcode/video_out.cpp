@@ -230,10 +230,23 @@ void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitl
   std::vector<std::uint8_t> buffer(kSubtitleBuffer);
   const bool dvb = c->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
   const int passes = dvb ? 2 : 1;
-  const std::int64_t base =
+  std::int64_t base =
       sub.pts - o.StartTime +
       lav::av_rescale_q(sub.start_display_time, AVRational{1, 1000}, AVRational{1, AV_TIME_BASE});
-  const std::uint32_t start = sub.start_display_time, end = sub.end_display_time;
+  const std::uint32_t start = sub.start_display_time;
+  std::uint32_t end = sub.end_display_time;
+  // Like the sound and the pictures, a subtitle shows only within the clip: one that began
+  // before its start shows from the start on, one that lasts past its end stops there.
+  const bool timed = end > start;
+  std::int64_t finish = timed ? base + std::int64_t{end - start} * 1000 : INT64_MAX;
+  if (finish <= 0) return;
+  if (o.RecordingTime != INT64_MAX) {
+    if (base >= o.RecordingTime) return;
+    if (timed) finish = std::min(finish, o.RecordingTime);
+  }
+  if (base < 0) base = 0;
+  if (timed) end = start + static_cast<std::uint32_t>((finish - base) / 1000);
+  sub.end_display_time = end;
   sub.end_display_time -= sub.start_display_time;
   sub.start_display_time = 0;
   const unsigned rects = sub.num_rects;

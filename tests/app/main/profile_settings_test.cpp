@@ -193,7 +193,12 @@ TEST_F(ProfileSettingsTest, CancelPutsBackTheCopyAndDefaultTheProfile) {
   ASSERT_NE(e.VideoBitrate, before.VideoBitrate);
   ASSERT_NE(e.EstimatedSize, before.EstimatedSize);
   ASSERT_NE(e.Volume, -1);
+  ASSERT_TRUE(settings->Subtitles_Keep->isChecked());
+  settings->Subtitles_Keep->setChecked(false);
+  ASSERT_TRUE(e.SubtitlesOff);
   settings->bsSkinButton2->click();
+  EXPECT_FALSE(e.SubtitlesOff);
+  EXPECT_TRUE(settings->Subtitles_Keep->isChecked());
   EXPECT_EQ(e.Width, before.Width);
   EXPECT_EQ(e.Height, before.Height);
   EXPECT_EQ(e.VideoBitrate, before.VideoBitrate);
@@ -214,6 +219,7 @@ TEST_F(ProfileSettingsTest, CancelPutsBackTheCopyAndDefaultTheProfile) {
   ASSERT_TRUE(settings->FormActivate());
   settings->AspectRatio->setCurrentText("16:9");
   settings->Audio_Volume->setCurrentText("50");
+  settings->Subtitles_Keep->setChecked(false);
   settings->Button_OK->click();
   ASSERT_TRUE(settings->FormActivate());
   settings->AspectRatio->setCurrentText("4:3");
@@ -221,6 +227,7 @@ TEST_F(ProfileSettingsTest, CancelPutsBackTheCopyAndDefaultTheProfile) {
   settings->bsSkinButton2->click();
   EXPECT_EQ(e.Aspect, "16:9");
   EXPECT_EQ(e.Volume, 50);
+  EXPECT_TRUE(e.SubtitlesOff);
   EXPECT_EQ(settings->AspectRatio->currentText(), "16:9");
   EXPECT_EQ(settings->Audio_Volume->currentText(), "50");
 
@@ -237,6 +244,8 @@ TEST_F(ProfileSettingsTest, CancelPutsBackTheCopyAndDefaultTheProfile) {
   EXPECT_DOUBLE_EQ(e.FrameRate, p.Frame_Rate);
   EXPECT_EQ(e.Aspect, "Auto");
   EXPECT_EQ(e.Volume, -1);
+  EXPECT_FALSE(e.SubtitlesOff);
+  EXPECT_TRUE(settings->Subtitles_Keep->isChecked());
   EXPECT_EQ(e.EstimatedSize, vm::EstimatedSizeText(e.Duration, p.Audio_Bitrate, p.Video_Bitrate));
   EXPECT_EQ(main->Video_size->currentText().toStdString(), vm::FrameSizeText(p.Width, p.Height));
   settings->Button_OK->click();

@@ -356,7 +356,7 @@ TEST(JobBuilder, EntryFieldsReachTheRecord) {
   EXPECT_EQ(r.VideoBitrate, 384000);
   EXPECT_EQ(r.AudioVolume, 512);
   EXPECT_EQ(r.TargetNorm, 2);
-  EXPECT_TRUE(r.DisableSubtitle);
+  EXPECT_FALSE(r.DisableSubtitle);  // subtitle tracks go along unless the entry leaves them out
   EXPECT_TRUE(r.CustomHook);
   EXPECT_FALSE(r.Join);
 
@@ -367,6 +367,9 @@ TEST(JobBuilder, EntryFieldsReachTheRecord) {
   EXPECT_EQ(kept.AudioVolume, -1);
   EXPECT_EQ(kept.TargetNorm, 0);
   EXPECT_EQ(kept.FrameRate, "");
+
+  e.SubtitlesOff = true;
+  EXPECT_TRUE(Build(e).DisableSubtitle);
 }
 
 TEST(JobBuilder, EntriesWithoutProfileOrDoneAreNotBuilt) {

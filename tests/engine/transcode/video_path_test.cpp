@@ -487,10 +487,11 @@ const SubtitleCase kSubtitleCases[] = {
     {"copy_mkv", "mkv", "copy", "subrip", kLineTimes},
     {"ass_mkv", "mkv", "ass", "ass", kLineTimes},
     {"srt_mkv", "mkv", "srt", "subrip", kLineTimes},
-    {"format_default_mkv", "mkv", "", "ass", kLineTimes},
+    // Without a codec named, a track stays of its kind where the format holds it.
+    {"kept_as_it_is_in_mkv", "mkv", "", "subrip", kLineTimes},
     // MP4 fills the gaps with empty samples, so each line's end shows as well
     {"mov_text_mp4", "mp4", "mov_text", "mov_text", "0.000000\n0.200000\n0.900000\n1.000000\n"},
-    {"none_by_default_in_mp4", "mp4", "", "", ""},
+    {"mov_text_by_default_in_mp4", "mp4", "", "mov_text", "0.000000\n0.200000\n0.900000\n1.000000\n"},
     {"none_in_avi", "avi", "", "", ""},
 };
 
