@@ -87,6 +87,8 @@ struct TTree {
   // The temporary files a run is writing for this entry, one a line: kept with the list so
   // that the next start removes what a killed run left behind.
   std::string PartFiles;
+  // Said after the state in the list ("the source ends at 00:00:01.7"); not kept.
+  std::string StateNote;
 
   bool operator==(const TTree&) const = default;
 };

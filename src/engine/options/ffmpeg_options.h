@@ -156,6 +156,7 @@ struct TOptionState {
 
   std::vector<TStreamMap> StreamMaps;      // "map"
   std::vector<TMetaDataMap> MetaDataMaps;  // "map_meta_data"
+  bool FrameRateGiven = false;             // "r" given since the last input set FrameRate
 
   TOptionState();
 };

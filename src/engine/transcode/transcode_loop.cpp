@@ -152,7 +152,7 @@ void TCustomFFmpeg::Transcode() {
     TInputStream* ist = nullptr;
     for (auto& s : ist_)
       if (s->file == file && s->index == pkt->stream_index) ist = s.get();
-    if (!ist || ist->discard) continue;
+    if (!ist || ist->discard || ist->pastRecordingTime) continue;
 
     AVStream* st = ist->st;
     const std::int64_t offset = lav::av_rescale_q(in.tsOffset, kMicroseconds, st->time_base);
@@ -180,8 +180,13 @@ void TCustomFFmpeg::Transcode() {
       }
     }
 
-    if (o.RecordingTime != INT64_MAX && pkt->pts != AV_NOPTS_VALUE &&
-        lav::av_compare_ts(pkt->pts, st->time_base, o.RecordingTime + o.StartTime, kMicroseconds) >= 0) {
+    // Copied packets and subtitles end the clip by their own times (decoding time where that
+    // is all they carry: never later than the presentation); decoded sound and pictures end
+    // by their frames' times.
+    const std::int64_t packetTime = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    const bool byPacket = !ist->decoding || st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+    if (o.RecordingTime != INT64_MAX && byPacket && packetTime != AV_NOPTS_VALUE &&
+        lav::av_compare_ts(packetTime, st->time_base, o.RecordingTime + o.StartTime, kMicroseconds) >= 0) {
       ist->pastRecordingTime = true;
       continue;
     }
@@ -212,8 +217,22 @@ void TCustomFFmpeg::Transcode() {
     if (err < 0 && IsDiskWriteError(err)) Fail(DiskWriteErrorText(of.fileName, err));
     if (err < 0) Fail("av_write_trailer(): " + AVErrorText(err));
   }
+  readEnd_ = ReachedEnd(o);
   Report(true, -1);
   finished_ = !stopRequested_;
+}
+
+std::int64_t TCustomFFmpeg::ReachedEnd(const TOptionState& o) const {
+  // Subtitles and data may run on past the sound and pictures; they do not count.
+  std::int64_t end = -1;
+  for (const auto& ost : ost_) {
+    if (ost->kind != AVMEDIA_TYPE_VIDEO && ost->kind != AVMEDIA_TYPE_AUDIO) continue;
+    const TInputStream& ist = *ost->source;
+    const std::int64_t t = ist.nextPts != AV_NOPTS_VALUE ? ist.nextPts : ist.pts;
+    if (t != AV_NOPTS_VALUE && !ist.isStart) end = std::max(end, t - o.StartTime);
+  }
+  if (end >= 0 && o.RecordingTime != INT64_MAX) end = std::min(end, o.RecordingTime);
+  return end;
 }
 
 bool TCustomFFmpeg::HandleEndOfFile(int file) {
@@ -240,6 +259,7 @@ bool TCustomFFmpeg::HandleEndOfFile(int file) {
   double end = 0;
   for (auto& ost : ost_) {
     if (outputs_[ost->file].part != joinPart_) continue;
+    if (ost->encoding && ost->kind == AVMEDIA_TYPE_VIDEO) FinishPictures(*ost);
     double t = ost->outTime;
     if (ost->encoding && ost->enc->ctx) {
       std::int64_t pos = ost->enc->syncOpts;
@@ -308,10 +328,15 @@ void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
     } unref{frame};
     std::int64_t t = frame->best_effort_timestamp;
     ist.pts = (t != AV_NOPTS_VALUE) ? ToMicroseconds(t, ist.st->time_base) : ist.nextPts;
+    // Sound without times of its own follows the sound before it: a decoder may give it a
+    // packet or more after the one it came in (WMA Lossless).
+    if (t == AV_NOPTS_VALUE && kind == AVMEDIA_TYPE_AUDIO && ist.nextSoundTime != AV_NOPTS_VALUE)
+      ist.pts = ist.nextSoundTime;
     if (ist.pts == AV_NOPTS_VALUE) ist.pts = 0;
     if (kind == AVMEDIA_TYPE_AUDIO) {
       if (frame->sample_rate > 0)
         ist.nextPts = ist.pts + std::int64_t{frame->nb_samples} * AV_TIME_BASE / frame->sample_rate;
+      ist.nextSoundTime = ist.nextPts;
     } else {
       std::int64_t d = frame->pkt_duration > 0 ? ToMicroseconds(frame->pkt_duration, ist.st->time_base) : 0;
       if (d <= 0 && ist.st->avg_frame_rate.num)
@@ -325,6 +350,11 @@ void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
 void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
   const TOptionState& o = options_.State();
   const AVMediaType kind = ist.st->codecpar->codec_type;
+  // The clip ends at the first frame that begins at its end, whatever the packets carried.
+  if (o.RecordingTime != INT64_MAX && ist.pts >= o.StartTime + o.RecordingTime) {
+    ist.pastRecordingTime = true;
+    return;
+  }
   if (kind == AVMEDIA_TYPE_VIDEO) frame = PreProcess(ist, frame);
   if (kind == AVMEDIA_TYPE_AUDIO && o.AudioVolume != 256) ScaleVolume(frame, o.AudioVolume);
   if (o.RateEmu) {
@@ -437,6 +467,7 @@ void TCustomFFmpeg::DrainEncoders(TInputStream& ist) {
       // padding at the end) give them up only when told the input has ended.
       if (e.graph && !stopRequested_ && lav::av_buffersrc_add_frame_flags(e.graphIn, nullptr, 0) >= 0)
         FilteredOut(*ost, ist);
+      FinishPictures(*ost);
       if (lav::avcodec_send_frame(e.ctx.get(), nullptr) < 0) Fail("Video encoding failed");
       ReceivePackets(*ost, "Video encoding failed");
     }

@@ -116,6 +116,10 @@ struct TTerminateInfo {
   bool Finished = false;
   bool Exception = false;
   std::string ExceptionMsg;
+  // µs from the output's start: how far the kept sound and pictures were read; -1 unknown.
+  std::int64_t ReadEnd = -1;
+  // Said with a finished task's state (a source that ends before its header says).
+  std::string Note;
 };
 
 }  // namespace vm

@@ -469,6 +469,7 @@ void TCustomTranscoder::TerminateRelay(TCustomFFmpeg* task) {
   // A task that is not (or no longer) in the list is no part of a run.
   if (info.TaskIndex < 0) return;
   info.Finished = task->Finished();
+  info.ReadEnd = task->ReadEnd();
   info.Exception = task->Error();
   info.ExceptionMsg = task->ErrorMessage();
   terminateInfo_ = info;
