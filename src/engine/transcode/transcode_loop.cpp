@@ -314,6 +314,10 @@ void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
     return;
   }
 
+  if (pkt) {
+    if (ist.firstPacketTime == AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE) ist.firstPacketTime = ist.pts;
+    ++ist.packetsSent;
+  }
   int err = lav::avcodec_send_packet(ist.dec.get(), pkt);
   if (err < 0 && err != AVERROR_EOF && err != AVERROR(EAGAIN)) throw TDecodeError{};
   AVFrame* frame = ist.frame.get();
@@ -328,8 +332,14 @@ void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
     } unref{frame};
     std::int64_t t = frame->best_effort_timestamp;
     ist.pts = (t != AV_NOPTS_VALUE) ? ToMicroseconds(t, ist.st->time_base) : ist.nextPts;
-    // Sound without times of its own follows the sound before it: a decoder may give it a
-    // packet or more after the one it came in (WMA Lossless).
+    // A decoder may give sound a packet or more after the one it came in, with the time of
+    // the later packet or none (WMA Lossless): the first sound begins with the first packet,
+    // and sound without times follows the sound before it.
+    if (kind == AVMEDIA_TYPE_AUDIO && ist.nextSoundTime == AV_NOPTS_VALUE && ist.packetsSent > 1 &&
+        ist.firstPacketTime != AV_NOPTS_VALUE && frame->sample_rate > 0 &&
+        ist.pts - ist.firstPacketTime >
+            2 * std::int64_t{frame->nb_samples} * AV_TIME_BASE / frame->sample_rate)
+      ist.pts = ist.firstPacketTime;
     if (t == AV_NOPTS_VALUE && kind == AVMEDIA_TYPE_AUDIO && ist.nextSoundTime != AV_NOPTS_VALUE)
       ist.pts = ist.nextSoundTime;
     if (ist.pts == AV_NOPTS_VALUE) ist.pts = 0;

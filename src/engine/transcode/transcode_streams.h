@@ -51,7 +51,9 @@ struct TInputStream {
   // video: clockwise degrees the pictures are turned to stand upright, and what turns them
   int rotation = 0;
   std::unique_ptr<TPictureTurner> turner;
-  std::int64_t nextSoundTime = AV_NOPTS_VALUE;  // µs: where decoded sound without times goes on
+  std::int64_t nextSoundTime = AV_NOPTS_VALUE;    // µs: where decoded sound without times goes on
+  std::int64_t firstPacketTime = AV_NOPTS_VALUE;  // µs: the first packet sent to the decoder
+  int packetsSent = 0;                            // to the decoder
 };
 
 // The encoder of one output stream; in joined mode the copies of an output share it.

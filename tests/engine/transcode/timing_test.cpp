@@ -21,6 +21,7 @@ namespace {
 struct TSpan {
   double start = std::numeric_limits<double>::max();
   double end = -1;
+  double last = -1;  // the latest start
   double Length() const { return end - start; }
 };
 
@@ -39,6 +40,7 @@ TSpan StreamSpan(const std::string& file, const char* kind) {
     const double duration = std::atof(line.c_str() + comma + 1);
     span.start = std::min(span.start, pts);
     span.end = std::max(span.end, pts + duration);
+    span.last = std::max(span.last, pts);
   }
   return span;
 }
@@ -192,17 +194,19 @@ TEST_F(TranscodeTest, OutputKeepsTheSourceFrameRate) {
   }
 }
 
-// Frame gaps from 20 ms to 1.3 s: every picture stays, the last one for as long as the source
-// shows it, in each container that stores picture times.
-TEST_F(TranscodeTest, UnevenFramesAreAllKeptAndTheLastOneLasts) {
+// Frame gaps from 22 ms to 1.3 s: every picture stays, at its time, in each container that
+// stores picture times. (How long the last one lasts is the pacer's test: MP4 with B-frames
+// reads back without picture durations.)
+TEST_F(TranscodeTest, UnevenFramesAreAllKeptAtTheirTimes) {
   const std::string source =
-      Generate("timing-uneven.mp4",
+      Generate("timing-uneven-1ms.mp4",
                "-f lavfi -i testsrc=size=160x120:rate=10:duration=1.6 -f lavfi -i "
-               "sine=frequency=440:sample_rate=44100:duration=7.5 -vf \"setpts='(0.02*N+0.002*N*N*N)/TB'\" "
-               "-fps_mode vfr -video_track_timescale 90000 -c:v libx264 -c:a aac");
+               "sine=frequency=440:sample_rate=44100:duration=7.5 "
+               "-vf \"settb=1/1000,setpts='(0.02*N+0.002*N*N*N)/TB'\" -fps_mode vfr -enc_time_base 1/1000 "
+               "-video_track_timescale 90000 -c:v libx264 -c:a aac");
   const TSpan from = StreamSpan(source, "v");
-  ASSERT_NEAR(from.end, 7.5, 0.2) << "a long last frame";
   const int frames = ProbeFile(source).videoFrames;
+  ASSERT_EQ(frames, 16);
   for (const char* extension : {"mp4", "mkv"}) {
     SCOPED_TRACE(extension);
     TOutputOptions o;
@@ -215,8 +219,7 @@ TEST_F(TranscodeTest, UnevenFramesAreAllKeptAndTheLastOneLasts) {
     EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
     EXPECT_EQ(ProbeFile(o.FileName).videoFrames, frames);
     const TSpan video = StreamSpan(o.FileName, "v");
-    EXPECT_NEAR(video.start, from.start, 0.01);
-    EXPECT_NEAR(video.end, from.end, 0.02);
+    EXPECT_NEAR(video.last - video.start, from.last - from.start, 0.002);
   }
 }
 
