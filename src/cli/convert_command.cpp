@@ -315,8 +315,8 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
         // A task that ended and passed its check has its final name, stopped or not.
         if (info.Finished && !info.Exception) {
           if (jobs == 1) display.End();
-          if (!info.Notice.empty() && !request.Quiet)
-            std::fprintf(err, "%s: %s\n", job.path.c_str(), info.Notice.c_str());
+          if (!info.Note.empty() && !request.Quiet && !events)
+            std::fprintf(err, "%s: %s\n", job.path.c_str(), info.Note.c_str());
           if (events) {
             events->Done(job.path, job.output);
           } else {

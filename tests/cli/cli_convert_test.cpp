@@ -453,35 +453,36 @@ TEST_F(CliTest, OutputsAreCheckedAndFilesConvertAtOnce) {
   fs::copy_file(whole, cut);
   fs::resize_file(cut, fs::file_size(cut) * 2 / 5);
   const std::string out = dir_ + "out";
-  const TCliRun failed = Cli({"convert", "-q", "-o", out, cut});
-  EXPECT_EQ(failed.code, 1) << failed.err;
-  EXPECT_EQ(failed.err.rfind(cut + ": The converted file lasts ", 0), 0u) << failed.err;
-  EXPECT_NE(failed.err.find("instead of 6.0"), std::string::npos) << failed.err;
-  EXPECT_EQ(failed.out, "");
-  EXPECT_EQ(FilesIn(out), std::vector<std::string>{});
+  // It converts what it holds and says where it ends.
+  const TCliRun early = Cli({"convert", "-o", dir_ + "early", cut});
+  EXPECT_EQ(early.code, 0) << early.err;
+  EXPECT_NE(early.err.find(cut + ": the source ends at 00:00:0"), std::string::npos) << early.err;
+  EXPECT_EQ(FilesIn(dir_ + "early").size(), 1u);
 
-  // Two at once, one of them failing its check: the other is complete.
+  // Three at once, one of them ending early: each is complete.
   const std::string four = vmtest::Generate("cli-clip-4s.avi",
                                             "-f lavfi -i testsrc=duration=4:size=320x240:rate=25 -f lavfi -i "
                                             "sine=duration=4:sample_rate=44100 -c:v mpeg4 -c:a mp2");
   const TCliRun both = Cli({"convert", "-q", "-j", "2", "-o", out, four, cut, CliClip()});
-  EXPECT_EQ(both.code, 1) << both.err;
+  EXPECT_EQ(both.code, 0) << both.err;
+  EXPECT_EQ(both.err, "") << "quiet";
   std::vector<std::string> written;
   std::istringstream lines(both.out);
   for (std::string line; std::getline(lines, line);) written.push_back(line);
-  ASSERT_EQ(written.size(), 2u) << both.out << both.err;
+  ASSERT_EQ(written.size(), 3u) << both.out << both.err;
   std::sort(written.begin(), written.end());
   EXPECT_EQ(written[0].rfind(out + "/cli-clip-4s_(new).", 0), 0u) << written[0];
   EXPECT_EQ(written[1].rfind(out + "/cli-clip_(new).", 0), 0u) << written[1];
+  EXPECT_EQ(written[2].rfind(out + "/cut-6s_(new).", 0), 0u) << written[2];
   EXPECT_NEAR(std::atof(ProbeValue(written[0], "format=duration").c_str()), 4.0, 0.15);
   EXPECT_NEAR(std::atof(ProbeValue(written[1], "format=duration").c_str()), 1.0, 0.15);
+  EXPECT_LT(std::atof(ProbeValue(written[2], "format=duration").c_str()), 4.0);
   for (const std::string& file : written) {
     const std::string kinds = ProbeValue(file, "stream=codec_type");
     EXPECT_NE(kinds.find("video"), std::string::npos) << file;
     EXPECT_NE(kinds.find("audio"), std::string::npos) << file;
   }
-  EXPECT_NE(both.err.find(cut + ": The converted file lasts "), std::string::npos) << both.err;
-  EXPECT_EQ(FilesIn(out).size(), 2u);
+  EXPECT_EQ(FilesIn(out).size(), 3u);
 
   const std::string program = vmtest::ProgramDir() + "vidmoor-cli";
   EXPECT_EQ(vmtest::Run("'" + program + "' convert -j 0 '" + CliClip() + "' 2>/dev/null"), 2);

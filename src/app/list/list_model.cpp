@@ -155,6 +155,8 @@ QVariant TConversionListModel::data(const QModelIndex& index, int role) const {
       const std::string* texts[] = {&d.FileName,    &d.DurationText,  &d.SizeText,
                                     &d.ProfileName, &d.EstimatedSize, &d.State};
       if (node->Kind() == TNodeKind::MergedFile && index.column() > ColSize) return QString();
+      if (index.column() == ColStates && !d.StateNote.empty())
+        return QString::fromStdString(d.State + ": " + d.StateNote);
       return QString::fromStdString(*texts[index.column()]);
     }
     case Qt::DecorationRole:

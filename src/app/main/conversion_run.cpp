@@ -236,6 +236,7 @@ void TConversionRun::TranscoderProgress(const TProgressInfo& p) {
       // A merged item stays failed once one of its files failed.
       if (node && node->Data.State != "Failed") {
         node->Data.State = "Converting";
+        node->Data.StateNote.clear();
         form_.Tree1->Repaint();
       }
     }
@@ -315,6 +316,7 @@ void TConversionRun::Terminated(const TTerminateInfo& info, const std::string& c
     // A merged item one of whose files failed stays failed after its join.
     if (node && node->Data.State != "Failed") {
       node->Data.State = node->Data.IsMerged && !w.MergePass ? "Waiting" : "Done";
+      node->Data.StateNote = info.Note;
       form_.Tree1->Repaint();
     }
     const TForm_Preferences* prefs = form_.Preferences();

@@ -97,6 +97,8 @@ struct TTree {
   int AudioTrack = 0;
   // The profile settings or the command line leave the source's subtitle tracks out.
   bool SubtitlesOff = false;
+  // Said after the state in the list ("the source ends at 00:00:01.7"); not kept.
+  std::string StateNote;
 
   bool operator==(const TTree&) const = default;
 };

@@ -429,6 +429,7 @@ void TFFmpegOptions::Dispatch(const std::string& name, const std::string& value)
     } else if (lav::av_parse_video_rate(&rate, value.c_str()) < 0)
       Raise("Incorrect frame rate");
     s.FrameRate = rate;
+    s.FrameRateGiven = true;
     return;
   }
   if (name == "s") {

@@ -156,6 +156,7 @@ struct TOptionState {
 
   std::vector<TStreamMap> StreamMaps;      // "map"
   std::vector<TMetaDataMap> MetaDataMaps;  // "map_meta_data"
+  bool FrameRateGiven = false;             // "r" given since the last input set FrameRate
 
   bool KeepHdr = false;  // "keep_hdr": HDR sources stay 10-bit HDR where the encoder can
   int AudioTrack = 0;  // "atrack": the next output's source audio track (audio_tracks.h)

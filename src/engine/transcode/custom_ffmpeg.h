@@ -98,6 +98,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   bool Running() const { return running_; }
   bool Ended() const { return ended_; }
   bool Finished() const { return finished_; }
+  // How far the last run read the kept sound and pictures, µs from the output's start; -1 unknown.
+  std::int64_t ReadEnd() const { return readEnd_; }
   bool Error() const { return error_; }
   std::string ErrorMessage() const;
   bool Suspended() const { return paused_; }
@@ -168,6 +170,14 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   void FlushAudio(TOutputStream& ost);
   void VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
   void EncodeVideoFrame(TOutputStream& ost, AVFrame* picture);
+  // Picture pacing: the output clock chosen at set-up, pictures held until the next one's
+  // time is known, and the last one placed for as long as it lasts.
+  void SetupPicturePacing(TOutputStream& ost);
+  void PaceVideoFrame(TOutputStream& ost, AVFrame* picture, double start, double length);
+  void PlaceHeldPicture(TOutputStream& ost, double next);
+  void FinishPictures(TOutputStream& ost);
+  std::int64_t ReachedEnd(const TOptionState& o) const;
+  void SendPicture(TOutputStream& ost, AVFrame* picture, std::int64_t tick, std::int64_t duration);
   void SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle& sub);
   void ReceivePackets(TOutputStream& ost, const char* failure);
   void WriteFrame(TOutputStream& ost, AVPacket* pkt);
@@ -233,6 +243,7 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   std::atomic<bool> running_{false};
   std::atomic<bool> ended_{false};
   std::atomic<bool> finished_{false};
+  std::atomic<std::int64_t> readEnd_{-1};
   std::atomic<bool> error_{false};
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> paused_{false};

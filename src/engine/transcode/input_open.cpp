@@ -144,6 +144,7 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
           }
           o.FramePixFmt = par->format < 0 ? 0 : par->format;
           o.FrameRate = lav::av_guess_frame_rate(ic.get(), st, nullptr);
+          o.FrameRateGiven = false;
           in.decoders[i] = videoDecoder;
           // A cover picture is no video: an output may still keep it.
           if (o.VideoDisable && !IsAttachedPicture(*st))

@@ -110,6 +110,7 @@ void TCustomFFmpeg::Run() {
   runThread_ = std::this_thread::get_id();
   workerBusy_ = true;
   finished_ = false;
+  readEnd_ = -1;
   try {
     Transcode();
   } catch (const std::exception& e) {

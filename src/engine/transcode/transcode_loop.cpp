@@ -153,7 +153,7 @@ void TCustomFFmpeg::Transcode() {
     TInputStream* ist = nullptr;
     for (auto& s : ist_)
       if (s->file == file && s->index == pkt->stream_index) ist = s.get();
-    if (!ist || ist->discard) continue;
+    if (!ist || ist->discard || ist->pastRecordingTime) continue;
 
     AVStream* st = ist->st;
     const std::int64_t offset = lav::av_rescale_q(in.tsOffset, kMicroseconds, st->time_base);
@@ -181,8 +181,13 @@ void TCustomFFmpeg::Transcode() {
       }
     }
 
-    if (o.RecordingTime != INT64_MAX && pkt->pts != AV_NOPTS_VALUE &&
-        lav::av_compare_ts(pkt->pts, st->time_base, o.RecordingTime + o.StartTime, kMicroseconds) >= 0) {
+    // Copied packets and subtitles end the clip by their own times (decoding time where that
+    // is all they carry: never later than the presentation); decoded sound and pictures end
+    // by their frames' times.
+    const std::int64_t packetTime = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    const bool byPacket = !ist->decoding || st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
+    if (o.RecordingTime != INT64_MAX && byPacket && packetTime != AV_NOPTS_VALUE &&
+        lav::av_compare_ts(packetTime, st->time_base, o.RecordingTime + o.StartTime, kMicroseconds) >= 0) {
       ist->pastRecordingTime = true;
       continue;
     }
@@ -213,8 +218,22 @@ void TCustomFFmpeg::Transcode() {
     if (err < 0 && IsDiskWriteError(err)) Fail(DiskWriteErrorText(of.fileName, err));
     if (err < 0) Fail("av_write_trailer(): " + AVErrorText(err));
   }
+  readEnd_ = ReachedEnd(o);
   Report(true, -1);
   finished_ = !stopRequested_;
+}
+
+std::int64_t TCustomFFmpeg::ReachedEnd(const TOptionState& o) const {
+  // Subtitles and data may run on past the sound and pictures; they do not count.
+  std::int64_t end = -1;
+  for (const auto& ost : ost_) {
+    if (ost->kind != AVMEDIA_TYPE_VIDEO && ost->kind != AVMEDIA_TYPE_AUDIO) continue;
+    const TInputStream& ist = *ost->source;
+    const std::int64_t t = ist.nextPts != AV_NOPTS_VALUE ? ist.nextPts : ist.pts;
+    if (t != AV_NOPTS_VALUE && !ist.isStart) end = std::max(end, t - o.StartTime);
+  }
+  if (end >= 0 && o.RecordingTime != INT64_MAX) end = std::min(end, o.RecordingTime);
+  return end;
 }
 
 bool TCustomFFmpeg::HandleEndOfFile(int file) {
@@ -241,6 +260,7 @@ bool TCustomFFmpeg::HandleEndOfFile(int file) {
   double end = 0;
   for (auto& ost : ost_) {
     if (outputs_[ost->file].part != joinPart_) continue;
+    if (ost->encoding && ost->kind == AVMEDIA_TYPE_VIDEO) FinishPictures(*ost);
     double t = ost->outTime;
     if (ost->encoding && ost->enc->ctx) {
       std::int64_t pos = ost->enc->syncOpts;
@@ -295,6 +315,10 @@ void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
     return;
   }
 
+  if (pkt) {
+    if (ist.firstPacketTime == AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE) ist.firstPacketTime = ist.pts;
+    ++ist.packetsSent;
+  }
   int err = lav::avcodec_send_packet(ist.dec.get(), pkt);
   if (err < 0 && err != AVERROR_EOF && err != AVERROR(EAGAIN)) throw TDecodeError{};
   AVFrame* frame = ist.frame.get();
@@ -309,10 +333,21 @@ void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
     } unref{frame};
     std::int64_t t = frame->best_effort_timestamp;
     ist.pts = (t != AV_NOPTS_VALUE) ? ToMicroseconds(t, ist.st->time_base) : ist.nextPts;
+    // A decoder may give sound a packet or more after the one it came in, with the time of
+    // the later packet or none (WMA Lossless): the first sound begins with the first packet,
+    // and sound without times follows the sound before it.
+    if (kind == AVMEDIA_TYPE_AUDIO && ist.nextSoundTime == AV_NOPTS_VALUE && ist.packetsSent > 1 &&
+        ist.firstPacketTime != AV_NOPTS_VALUE && frame->sample_rate > 0 &&
+        ist.pts - ist.firstPacketTime >
+            2 * std::int64_t{frame->nb_samples} * AV_TIME_BASE / frame->sample_rate)
+      ist.pts = ist.firstPacketTime;
+    if (t == AV_NOPTS_VALUE && kind == AVMEDIA_TYPE_AUDIO && ist.nextSoundTime != AV_NOPTS_VALUE)
+      ist.pts = ist.nextSoundTime;
     if (ist.pts == AV_NOPTS_VALUE) ist.pts = 0;
     if (kind == AVMEDIA_TYPE_AUDIO) {
       if (frame->sample_rate > 0)
         ist.nextPts = ist.pts + std::int64_t{frame->nb_samples} * AV_TIME_BASE / frame->sample_rate;
+      ist.nextSoundTime = ist.nextPts;
     } else {
       std::int64_t d = frame->pkt_duration > 0 ? ToMicroseconds(frame->pkt_duration, ist.st->time_base) : 0;
       if (d <= 0 && ist.st->avg_frame_rate.num)
@@ -326,6 +361,11 @@ void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
 void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
   const TOptionState& o = options_.State();
   const AVMediaType kind = ist.st->codecpar->codec_type;
+  // The clip ends at the first frame that begins at its end, whatever the packets carried.
+  if (o.RecordingTime != INT64_MAX && ist.pts >= o.StartTime + o.RecordingTime) {
+    ist.pastRecordingTime = true;
+    return;
+  }
   if (kind == AVMEDIA_TYPE_VIDEO) frame = PreProcess(ist, frame);
   if (kind == AVMEDIA_TYPE_AUDIO && o.AudioVolume != 256) ScaleVolume(frame, o.AudioVolume);
   if (o.RateEmu) {
@@ -442,6 +482,7 @@ void TCustomFFmpeg::DrainEncoders(TInputStream& ist) {
       // padding at the end) give them up only when told the input has ended.
       if (e.graph && !stopRequested_ && lav::av_buffersrc_add_frame_flags(e.graphIn, nullptr, 0) >= 0)
         FilteredOut(*ost, ist);
+      FinishPictures(*ost);
       if (lav::avcodec_send_frame(e.ctx.get(), nullptr) < 0) Fail("Video encoding failed");
       ReceivePackets(*ost, "Video encoding failed");
     }

@@ -117,7 +117,11 @@ struct TTerminateInfo {
   bool Finished = false;
   bool Exception = false;
   std::string ExceptionMsg;
-  std::string Notice;  // what the user should know of a task that ended (tracks not kept)
+  // µs from the output's start: how far the kept sound and pictures were read; -1 unknown.
+  std::int64_t ReadEnd = -1;
+  // Said with a finished task's state: what the user should know (tracks not kept, a source
+  // that ends before its header says); several are joined with "; ".
+  std::string Note;
 };
 
 }  // namespace vm

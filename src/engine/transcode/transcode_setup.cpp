@@ -175,6 +175,7 @@ void TCustomFFmpeg::SetupVideoEncoder(TOutputStream& ost) {
   const AVCodecParameters* in = ist.st->codecpar;
   if (in->format == AV_PIX_FMT_NONE) Fail("Video pixel format is unknown, stream cannot be encoded");
   if (e.originalFormat >= 0) return;  // shared encoder of a joined output, already set up
+  SetupPicturePacing(ost);
   // Crop, scale and pad work on the upright picture.
   const TUprightPicture upright = UprightPicture(*ist.st, ist.rotation);
   const int inWidth = upright.Width;

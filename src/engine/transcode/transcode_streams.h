@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/options/ffmpeg_options.h"
 #include "engine/transcode/av_holders.h"
 #include "engine/transcode/colour_plan.h"
+#include "engine/transcode/frame_pacer.h"
 #include "engine/transcode/picture_turner.h"
 
 namespace vm {
@@ -50,6 +52,9 @@ struct TInputStream {
   // video: clockwise degrees the pictures are turned to stand upright, and what turns them
   int rotation = 0;
   std::unique_ptr<TPictureTurner> turner;
+  std::int64_t nextSoundTime = AV_NOPTS_VALUE;    // µs: where decoded sound without times goes on
+  std::int64_t firstPacketTime = AV_NOPTS_VALUE;  // µs: the first packet sent to the decoder
+  int packetsSent = 0;                            // to the decoder
 };
 
 // The encoder of one output stream; in joined mode the copies of an output share it.
@@ -86,6 +91,11 @@ struct TEncoder {
   // the scaler's colour options
   std::vector<TFilterStep> headFilters;
   std::string scaleColour;
+  // video: pictures wait for the next one's time before they are placed on the output clock
+  std::unique_ptr<TFramePacer> pacer;                 // null: each picture goes out at once, at its own time
+  TFramePtr held;                                     // the picture waiting, if it holds data
+  double heldStart = 0, heldLength = 0, lastGap = 0;  // encoder ticks
+  std::map<std::int64_t, std::int64_t> durations;     // ticks each sent picture lasts, by its tick
   ~TEncoder();
 };
 

@@ -475,9 +475,10 @@ void TCustomTranscoder::TerminateRelay(TCustomFFmpeg* task) {
   // A task that is not (or no longer) in the list is no part of a run.
   if (info.TaskIndex < 0) return;
   info.Finished = task->Finished();
+  info.ReadEnd = task->ReadEnd();
   info.Exception = task->Error();
   info.ExceptionMsg = task->ErrorMessage();
-  info.Notice = task->Notice();
+  info.Note = task->Notice();
   terminateInfo_ = info;
   RaiseTerminate(info);
   ++finishedCount_;

@@ -47,39 +47,7 @@ void TCustomFFmpeg::VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* fra
   const TOptionState& o = options_.State();
   TEncoder& e = *ost.enc;
   AVCodecContext* c = e.ctx.get();
-  const AVOutputFormat* fmt = outputs_[ost.file].ctx->oformat;
-
-  const double wanted = static_cast<double>(ist.pts - o.StartTime) / AV_TIME_BASE / av_q2d(c->time_base);
-  int writes = 1;
-  if (o.VideoSyncMethod != 0) {
-    const double delta = wanted - static_cast<double>(e.syncOpts);
-    const bool variable =
-        o.VideoSyncMethod == 2 || (o.VideoSyncMethod == -1 && (fmt->flags & AVFMT_VARIABLE_FPS));
-    if (delta < -1.1) {
-      writes = 0;
-    } else if (variable) {
-      if (delta <= -0.6)
-        writes = 0;
-      else if (delta > 0.6)
-        e.syncOpts = std::llround(wanted);
-    } else if (delta > 1.1) {
-      writes = static_cast<int>(std::llround(delta));
-    }
-    if (writes == 0) {
-      ++dropCount_;
-      countersChanged_ = true;
-      if (o.Verbose > 2) LogFmt(llVerbose, "*** drop!");
-    } else if (writes > 1) {
-      dupCount_ += writes - 1;
-      countersChanged_ = true;
-      if (o.Verbose > 2) LogFmt(llVerbose, "*** %d dup!", writes - 1);
-    }
-  } else {
-    e.syncOpts = std::llround(wanted);
-  }
-  writes = std::min<std::int64_t>(writes, ost.maxFrames - e.frameNumber);
-  if (writes <= 0) return;
-
+  if (e.frameNumber >= ost.maxFrames) return;
   AVFrame* picture = frame;
   if (!e.graph) {
     if (frame->width != e.originalWidth || frame->height != e.originalHeight ||
@@ -148,18 +116,36 @@ void TCustomFFmpeg::VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* fra
   }
 
   if (Flags()) PreviewStep(picture, ist.pts);
-  for (int i = 0; i < writes; ++i) {
-    picture->pts = e.syncOpts;
-    if (o.TopFieldFirst >= 0) {
-      picture->interlaced_frame = 1;
-      picture->top_field_first = o.TopFieldFirst;
-    }
-    if (c->flags & AV_CODEC_FLAG_QSCALE) picture->quality = c->global_quality;
-    picture->pict_type = AV_PICTURE_TYPE_NONE;
-    EncodeVideoFrame(ost, picture);
-    ++e.syncOpts;
-    ++e.frameNumber;
+  const double tick = av_q2d(c->time_base) * AV_TIME_BASE;
+  const double start = static_cast<double>(ist.pts - o.StartTime) / tick;
+  if (!e.pacer) {
+    SendPicture(ost, picture, std::llround(start), 0);
+    e.syncOpts = std::llround(start) + 1;
+    return;
   }
+  const double length = ist.nextPts > ist.pts ? static_cast<double>(ist.nextPts - ist.pts) / tick : 0;
+  PaceVideoFrame(ost, picture, start, length);
+}
+
+void TCustomFFmpeg::SendPicture(TOutputStream& ost, AVFrame* picture, std::int64_t tick,
+                                std::int64_t duration) {
+  const TOptionState& o = options_.State();
+  TEncoder& e = *ost.enc;
+  AVCodecContext* c = e.ctx.get();
+  picture->pts = tick;
+  if (o.TopFieldFirst >= 0) {
+    picture->interlaced_frame = 1;
+    picture->top_field_first = o.TopFieldFirst;
+  }
+  if (c->flags & AV_CODEC_FLAG_QSCALE) picture->quality = c->global_quality;
+  picture->pict_type = AV_PICTURE_TYPE_NONE;
+  if (duration > 0) {
+    // Encoders give packets no duration; the last picture's would otherwise be lost.
+    if (e.durations.size() > 512) e.durations.erase(e.durations.begin());
+    e.durations[tick] = duration;
+  }
+  EncodeVideoFrame(ost, picture);
+  ++e.frameNumber;
 }
 
 void TCustomFFmpeg::EncodeVideoFrame(TOutputStream& ost, AVFrame* picture) {
@@ -190,6 +176,13 @@ void TCustomFFmpeg::ReceivePackets(TOutputStream& ost, const char* failure) {
       if (!options_.State().VStatsFilename.empty()) WriteVideoStats(ost, pkt->size, pictType);
     } else if (ost.kind == AVMEDIA_TYPE_AUDIO) {
       audioSize_ += pkt->size;
+    }
+    if (ost.kind == AVMEDIA_TYPE_VIDEO) {
+      const auto known = e.durations.find(pkt->pts);
+      if (known != e.durations.end()) {
+        if (pkt->duration <= 0) pkt->duration = known->second;
+        e.durations.erase(known);
+      }
     }
     lav::av_packet_rescale_ts(pkt, c->time_base, ost.st->time_base);
     pkt->stream_index = ost.st->index;

@@ -688,7 +688,7 @@ std::string CutShortSource(const std::string& dir) {
 
 }  // namespace
 
-TEST_F(ConversionRunTest, AnOutputCutShortIsReportedFailedNotDone) {
+TEST_F(ConversionRunTest, ASourceThatEndsEarlyConvertsAndSaysWhere) {
   main->Tree1->AddFiles(
       {QString::fromStdString(CutShortSource(dir)), QString::fromStdString(Clip("run-a.avi"))});
   ASSERT_EQ(Entry(0).State, "Ready");
@@ -697,18 +697,14 @@ TEST_F(ConversionRunTest, AnOutputCutShortIsReportedFailedNotDone) {
   vm::TOutputOptions cut, whole;
   main->Transcoder.GetOutputOptions(0, 0, cut);
   main->Transcoder.GetOutputOptions(1, 0, whole);
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].rfind(vm::ShownFileName(cut.FileName) + ":\nThe converted file lasts ", 0), 0u)
-      << failures[0];
-  EXPECT_NE(failures[0].find("instead of 6.0"), std::string::npos) << failures[0];
-  EXPECT_EQ(Entry(0).State, "Failed");
+  EXPECT_TRUE(failures.empty()) << failures[0];
+  EXPECT_EQ(Entry(0).State, "Done");
+  EXPECT_EQ(Entry(0).StateNote.rfind("the source ends at 00:00:0", 0), 0u) << Entry(0).StateNote;
   EXPECT_EQ(Entry(1).State, "Done");
-  EXPECT_FALSE(fs::exists(cut.FileName)) << "a failed output does not stay";
-  EXPECT_FALSE(fs::exists(vm::ShownFileName(cut.FileName)));
+  EXPECT_EQ(Entry(1).StateNote, "");
+  EXPECT_TRUE(fs::exists(vm::ShownFileName(cut.FileName)));
   EXPECT_TRUE(fs::exists(vm::ShownFileName(whole.FileName)));
   EXPECT_EQ(Progress().Button_SP->text(), "Finish");
-  // Tried again on the next run, like a ready entry.
-  EXPECT_TRUE(main->GlimButton_RUN->isEnabled());
 }
 
 TEST_F(ConversionRunTest, TwoEntriesAtOncePauseAndStopTogether) {

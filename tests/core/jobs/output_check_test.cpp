@@ -154,40 +154,78 @@ TEST_F(OutputCheckTest, ExpectationFollowsTheTaskRecords) {
   EXPECT_NEAR(static_cast<double>(gif.Duration) / kSecond, 3.0, 0.1);
 }
 
-TEST_F(OutputCheckTest, ASourceCutShortFailsTheFinishedTask) {
-  const std::string source = Truncated(dir_);
-  vm::TCustomAVProbe probe;
-  ASSERT_TRUE(probe.Open(source)) << probe.LastError();
-  vm::TFileStreamInfo info;
-  probe.GetFileStreamInfo(info);
-  ASSERT_NEAR(static_cast<double>(info.Duration) / kSecond, 6.0, 0.1) << "the header still says 6 s";
-  probe.Close();
+// Sources whose headers promise more than their sound and pictures hold convert and keep
+// their outputs: a truncated file (it says where it really ends), a VBR MP3 without a length
+// header, a subtitle that runs on past the picture. An output shorter than what was read
+// still fails.
+TEST_F(OutputCheckTest, JudgesByWhatWasRead) {
+  struct Case {
+    std::string source;
+    double header;  // seconds the source's header says
+    const char* output;
+    const char* note;  // start of the note; empty: none
+  };
+  const Case cases[] = {
+      {Truncated(dir_), 6.0, "short.avi", "the source ends at 00:00:0"},
+      {vmtest::Generate("check-vbr-no-header.mp3",
+                        "-f lavfi -i anullsrc=r=22050:cl=mono:d=1 -f lavfi -i anoisesrc=r=22050:d=2 "
+                        "-filter_complex '[0][1]concat=n=2:v=0:a=1' -c:a libmp3lame -q:a 2 -write_xing 0"),
+       4.9, "vbr.mp2", "the source ends at 00:00:03.0"},
+      {vmtest::Generate("check-long-subtitle.mkv",
+                        "-f lavfi -i testsrc=duration=2:size=160x120:rate=25 -f lavfi -i "
+                        "sine=duration=2:sample_rate=22050 -f srt -i "
+                        "'data:text/plain;base64,MQowMDowMDowMCw1MDAgLS0+IDAwOjAwOjA2LDAwMApIZWxsbwo=' "
+                        "-map 0 -map 1 -map 2 -c:v mpeg4 -c:a mp2 -c:s srt"),
+       6.0, "subtitled.mkv", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    vm::TCustomAVProbe probe;
+    ASSERT_TRUE(probe.Open(c.source)) << probe.LastError();
+    vm::TFileStreamInfo info;
+    probe.GetFileStreamInfo(info);
+    ASSERT_NEAR(static_cast<double>(info.Duration) / kSecond, c.header, 0.1) << "what the header says";
+    probe.Close();
 
-  vm::TTranscoder t;
-  vm::TInputOptions input;
-  vm::InitInputOptions(input);
-  input.FileName = source;
-  const int task = t.AddTask(source, &input);
-  ASSERT_GE(task, 0) << t.LastError();
-  vm::TOutputOptions output;
-  vm::InitOutputOptions(output);
-  output.FileName = dir_ + "short.avi";
-  output.VideoCodec = "mpeg4";
-  output.AudioCodec = "mp2";
-  ASSERT_TRUE(t.SetOutputFile(task, output.FileName, &output)) << t.LastError();
-  TOutputCheck check;
-  check.Prepare(t);
-  std::vector<vm::TTerminateInfo> events;
-  t.OnTerminate = [&](vm::TFFBaseComponent*, const vm::TTerminateInfo& e) { events.push_back(e); };
-  t.StartTask(0);
-  ASSERT_EQ(events.size(), 2u);
-  vm::TTerminateInfo result = events[0];
-  ASSERT_TRUE(result.Finished) << "the engine sees a normal end: " << result.ExceptionMsg;
-  check.Verify(result);
-  EXPECT_FALSE(result.Finished);
-  EXPECT_TRUE(result.Exception);
-  EXPECT_EQ(result.ExceptionMsg.rfind("The converted file lasts ", 0), 0u) << result.ExceptionMsg;
-  EXPECT_NE(result.ExceptionMsg.find("instead of 6.0"), std::string::npos) << result.ExceptionMsg;
+    vm::TTranscoder t;
+    vm::TInputOptions input;
+    vm::InitInputOptions(input);
+    input.FileName = c.source;
+    const int task = t.AddTask(c.source, &input);
+    ASSERT_GE(task, 0) << t.LastError();
+    vm::TOutputOptions output;
+    vm::InitOutputOptions(output);
+    output.FileName = dir_ + c.output;
+    output.VideoCodec = "mpeg4";
+    output.AudioCodec = "mp2";
+    output.DisableVideo = std::string(c.output).ends_with(".mp2");
+    ASSERT_TRUE(t.SetOutputFile(task, output.FileName, &output)) << t.LastError();
+    TOutputCheck check;
+    check.Prepare(t);
+    std::vector<vm::TTerminateInfo> events;
+    t.OnTerminate = [&](vm::TFFBaseComponent*, const vm::TTerminateInfo& e) { events.push_back(e); };
+    t.StartTask(0);
+    ASSERT_EQ(events.size(), 2u);
+    const vm::TTerminateInfo engine = events[0];
+    ASSERT_TRUE(engine.Finished) << engine.ExceptionMsg;
+    vm::TTerminateInfo result = engine;
+    check.Verify(result);
+    EXPECT_TRUE(result.Finished) << result.ExceptionMsg;
+    EXPECT_FALSE(result.Exception);
+    if (*c.note) {
+      EXPECT_EQ(result.Note.rfind(c.note, 0), 0u) << result.Note;
+    } else {
+      EXPECT_EQ(result.Note, "");
+    }
+    EXPECT_TRUE(fs::exists(output.FileName));
+
+    // Had the engine read two seconds more, the same output would be too short.
+    vm::TTerminateInfo longer = engine;
+    longer.ReadEnd += 2 * kSecond;
+    check.Verify(longer);
+    EXPECT_TRUE(longer.Exception);
+    EXPECT_EQ(longer.ExceptionMsg.rfind("The converted file lasts ", 0), 0u) << longer.ExceptionMsg;
+  }
 }
 
 }  // namespace

@@ -278,9 +278,10 @@ TEST_F(TranscodeTest, ConstantFrameRateDuplicatesAcrossAJump) {
   const TRunResult r = Convert(JumpClip(), o, &t);
   ASSERT_NE(r.Task(0), nullptr);
   EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
-  EXPECT_EQ(t.Task(0)->DupFrames(), 2);
+  // The picture before the jump fills the three periods it stays on screen.
+  EXPECT_EQ(t.Task(0)->DupFrames(), 3);
   EXPECT_EQ(t.Task(0)->DropFrames(), 0);
-  EXPECT_EQ(ProbeFile(o.FileName).videoFrames, 27);
+  EXPECT_EQ(ProbeFile(o.FileName).videoFrames, 28);
 }
 
 TEST_F(TranscodeTest, NonAsciiFileNamesReachTheFileSystem) {

@@ -199,8 +199,9 @@ TEST_F(TranscodeTest, CustomHookDrawsUntilItStops) {
                 &out);
     return std::atoi(out.c_str());
   };
+  // The source's second picture comes a period late, so the first is written twice.
   EXPECT_GT(meanLuma(0), 220);   // painted white
-  EXPECT_LT(meanLuma(2), 200);   // the handler failed: frame unchanged
+  EXPECT_LT(meanLuma(3), 200);   // the handler failed: frame unchanged
   EXPECT_LT(meanLuma(10), 200);  // stopped
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "support/test_paths.h"
 #include "transcode_fixture.h"
@@ -20,6 +21,7 @@ namespace {
 struct TSpan {
   double start = std::numeric_limits<double>::max();
   double end = -1;
+  double last = -1;  // the latest start
   double Length() const { return end - start; }
 };
 
@@ -38,6 +40,7 @@ TSpan StreamSpan(const std::string& file, const char* kind) {
     const double duration = std::atof(line.c_str() + comma + 1);
     span.start = std::min(span.start, pts);
     span.end = std::max(span.end, pts + duration);
+    span.last = std::max(span.last, pts);
   }
   return span;
 }
@@ -72,12 +75,14 @@ struct TTarget {
   const char* extension;
   const char* videoCodec;
   const char* audioCodec;
+  const char* frameRate;  // "" keeps the source's
+  bool keepsTimes;        // every picture of a variable-rate source is kept at its time
 };
 
 const TTarget kTargets[] = {
-    {"mp4_h264", "mp4", "libx264", "aac"},
-    {"mkv_h264", "mkv", "libx264", "libmp3lame"},
-    {"avi_mpeg4", "avi", "mpeg4", "libmp3lame"},
+    {"mp4_h264_30fps", "mp4", "libx264", "aac", "30", false},
+    {"mkv_h264", "mkv", "libx264", "libmp3lame", "", true},
+    {"avi_mpeg4", "avi", "mpeg4", "libmp3lame", "", false},  // AVI has a constant rate
 };
 
 void PrintTo(const TTarget& t, std::ostream* os) {
@@ -90,7 +95,8 @@ TOutputOptions OutputFor(const TTarget& t, const std::string& file) {
   o.FileName = file;
   o.VideoCodec = t.videoCodec;
   o.AudioCodec = t.audioCodec;
-  return o;  // no frame rate: the source's
+  o.FrameRate = t.frameRate;
+  return o;
 }
 
 class Timing : public TranscodeTest, public ::testing::WithParamInterface<TTarget> {};
@@ -141,8 +147,14 @@ TEST_P(Timing, VariableFrameRateKeepsItsTiming) {
   EXPECT_NEAR(audio.start, 0.0, 0.05);
   EXPECT_NEAR(video.end, 8.0, 0.1);
   EXPECT_NEAR(audio.end, video.end, 0.1);
-  EXPECT_NEAR(PictureTurnsWhite(o.FileName), 6.0, 0.07);
-  EXPECT_NEAR(ToneStarts(o.FileName), 6.0, 0.05);
+  const double white = PictureTurnsWhite(o.FileName), tone = ToneStarts(o.FileName);
+  EXPECT_NEAR(white, 6.0, 0.035);
+  EXPECT_NEAR(tone, 6.0, 0.05);
+  // In step within half a frame, wherever the output's frames fall.
+  EXPECT_NEAR(white, tone, 1.0 / 60);
+  if (GetParam().keepsTimes) {
+    EXPECT_EQ(ProbeFile(o.FileName).videoFrames, ProbeFile(source).videoFrames);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, Timing, ::testing::ValuesIn(kTargets),
@@ -179,5 +191,72 @@ TEST_F(TranscodeTest, OutputKeepsTheSourceFrameRate) {
                 &rate);
     EXPECT_EQ(rate.substr(0, rate.find_last_not_of("\r\n") + 1), c.rate);
     EXPECT_EQ(ProbeFile(o.FileName).videoFrames, c.frames);
+  }
+}
+
+// Frame gaps from 22 ms to 1.3 s: every picture stays, at its time, in each container that
+// stores picture times. (How long the last one lasts is the pacer's test: MP4 with B-frames
+// reads back without picture durations.)
+TEST_F(TranscodeTest, UnevenFramesAreAllKeptAtTheirTimes) {
+  const std::string source =
+      Generate("timing-uneven-1ms.mp4",
+               "-f lavfi -i testsrc=size=160x120:rate=10:duration=1.6 -f lavfi -i "
+               "sine=frequency=440:sample_rate=44100:duration=7.5 "
+               "-vf \"settb=1/1000,setpts='(0.02*N+0.002*N*N*N)/TB'\" -fps_mode vfr -enc_time_base 1/1000 "
+               "-video_track_timescale 90000 -c:v libx264 -c:a aac");
+  const TSpan from = StreamSpan(source, "v");
+  const int frames = ProbeFile(source).videoFrames;
+  ASSERT_EQ(frames, 16);
+  for (const char* extension : {"mp4", "mkv"}) {
+    SCOPED_TRACE(extension);
+    TOutputOptions o;
+    InitOutputOptions(o);
+    o.FileName = Out(std::string("uneven.") + extension);
+    o.VideoCodec = "libx264";
+    o.AudioCodec = "aac";
+    const TRunResult r = Convert(source, o);
+    ASSERT_NE(r.Task(0), nullptr);
+    EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
+    EXPECT_EQ(ProbeFile(o.FileName).videoFrames, frames);
+    const TSpan video = StreamSpan(o.FileName, "v");
+    EXPECT_NEAR(video.last - video.start, from.last - from.start, 0.002);
+  }
+}
+
+// The clip's end cuts at its time whatever the packets carry: decoding times only (MPEG-2
+// with B-frames in ASF), or sound whose decoder gives it a packet late and without times
+// (WMA Lossless, from the shared media when they are there).
+TEST_F(TranscodeTest, ClipEndCutsAtItsTime) {
+  struct Case {
+    std::string source;
+    const char* output;
+    bool video;
+  };
+  std::vector<Case> cases = {
+      {Generate("timing-dts-only.asf",
+                "-f lavfi -i testsrc=duration=6:size=160x120:rate=25 -f lavfi -i "
+                "sine=duration=6:sample_rate=22050 -c:v mpeg2video -bf 2 -c:a wmav2"),
+       "dts-only.mp4", true},
+      {Generate("timing-tone.wma", "-f lavfi -i sine=duration=6:sample_rate=22050 -c:a wmav2"), "tone.m4a",
+       false},
+  };
+  const std::string media = SharedMediaDir();
+  if (!media.empty()) cases.push_back({media + "audio/silence-3.wma", "lossless.m4a", false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    TOutputOptions o;
+    InitOutputOptions(o);
+    o.FileName = Out(c.output);
+    o.VideoCodec = "libx264";
+    o.AudioCodec = "aac";
+    o.Duration = 3000000;
+    const TRunResult r = Convert(c.source, o);
+    ASSERT_NE(r.Task(0), nullptr);
+    EXPECT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
+    if (c.video) {
+      EXPECT_NEAR(StreamSpan(o.FileName, "v").Length(), 3.0, 0.05);
+    }
+    EXPECT_NEAR(StreamSpan(o.FileName, "a").Length(), 3.0, 0.05);
+    EXPECT_NEAR(static_cast<double>(r.Task(0)->ReadEnd) / 1e6, 3.0, 0.001);
   }
 }

@@ -230,10 +230,10 @@ const FilterCase kFilterCases[] = {
     {"hflip_after_scaling", "hflip", "160x120", false, 25},
     // pictures the graph holds until the end of the input
     {"yadif", "yadif", "", true, 25},
-    {"padded_end", "tpad=stop=10", "", true, 35},
-    // times doubled: each picture after the second is written twice, the constant-rate
-    // sync trailing by one period as it always has
-    {"half_speed", "setpts=2*PTS", "", true, 48},
+    // the first copy tpad adds has the last picture's time: 34 periods in all
+    {"padded_end", "tpad=stop=10", "", true, 34},
+    // times doubled: each picture is written twice
+    {"half_speed", "setpts=2*PTS", "", true, 50},
 };
 
 void PrintTo(const FilterCase& c, std::ostream* os) {
@@ -292,7 +292,9 @@ TEST_P(TwoPass, FirstPassWritesTheLogSecondReadsIt) {
   int frames = 0;
   for (std::size_t at = text.str().find("in:"); at != std::string::npos; at = text.str().find("in:", at + 1))
     ++frames;
-  EXPECT_EQ(frames, 50);  // one line of statistics per picture
+  // One line of statistics per picture: the source's second picture comes a period late,
+  // so its first is shown twice.
+  EXPECT_EQ(frames, 51);
 
   TOutputOptions second = VideoOnly(Out("pass2" + ext), c.codec);
   second.ExtOptions = "pass=2\npasslogfile=" + prefix + "\nb=300000";
