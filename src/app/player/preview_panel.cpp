@@ -133,7 +133,9 @@ void TPreviewPanel::bsSkinSlider2Down() {
 }
 
 void TPreviewPanel::bsSkinSlider2Change(int value) {
-  c_.PLAY_BAR->resize(int(std::lround(value - value * 0.11)), c_.PLAY_BAR->height());
+  // The played part ends under the knob however wide the window made the bar.
+  const double scale = c_.bsSkinSlider2->width() / 280.0;
+  c_.PLAY_BAR->resize(int(std::lround((value - value * 0.11) * scale)), c_.PLAY_BAR->height());
   if (c_.bsSkinSlider2->isSliderDown()) drag_.Follow(SliderTime(value));
   c_.bsSkinSlider2->repaint();
 }
