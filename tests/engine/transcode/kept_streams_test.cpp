@@ -254,7 +254,7 @@ TEST_P(KeptStreams, ReachTheOutput) {
   const TRunResult r = Convert(c.source(), o);
   ASSERT_NE(r.Task(0), nullptr);
   ASSERT_FALSE(r.Task(0)->Exception) << r.Task(0)->ExceptionMsg;
-  EXPECT_EQ(r.Task(0)->Notice, c.notice);
+  EXPECT_EQ(r.Task(0)->Note, c.notice);
   const std::string listing = Listing(o.FileName, c.listing);
   for (const char* want : c.present)
     EXPECT_NE(listing.find(want), std::string::npos) << want << "\n" << listing;
