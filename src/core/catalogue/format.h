@@ -36,7 +36,7 @@ struct TFormat {
   std::string VideoEncoder;
   int Norm = 0;  // 0 automatic, 1 PAL, 2 NTSC
   int Formate = 0;
-  bool KeepHdr = false;  // H.265/AV1: HDR sources stay 10-bit HDR instead of becoming SDR
+  bool KeepHdr = false;         // H.265/AV1: HDR sources stay 10-bit HDR instead of becoming SDR
   bool AllAudioTracks = false;  // every source audio track is converted (MKV and MP4 keep them)
 
   bool HasVideo() const { return Width != 0; }

@@ -15,17 +15,16 @@ struct TUserKey {
 };
 
 // The keys of one section, in the order they are copied and written.
-constexpr TUserKey kUserKeys[] = {
-    {"Index", TKeyKind::Integer},         {"Name", TKeyKind::Text},
-    {"categoryid", TKeyKind::Integer},    {"Width", TKeyKind::Integer},
-    {"Height", TKeyKind::Integer},        {"Video_Bitrate", TKeyKind::Integer},
-    {"Frame_Rate", TKeyKind::Real},       {"Sample_Rate", TKeyKind::Integer},
-    {"Audio_Bitrate", TKeyKind::Integer}, {"Channels", TKeyKind::Integer},
-    {"Interpolation", TKeyKind::Integer}, {"ResizeStyle", TKeyKind::Integer},
-    {"Zoom", TKeyKind::Integer},          {"AudioEncoder", TKeyKind::Text},
-    {"VideoEncoder", TKeyKind::Text},     {"Norm", TKeyKind::Integer},
-    {"Formate", TKeyKind::Integer},       {"KeepHdr", TKeyKind::Integer},
-    {"AllAudioTracks", TKeyKind::Integer}};
+constexpr TUserKey kUserKeys[] = {{"Index", TKeyKind::Integer},         {"Name", TKeyKind::Text},
+                                  {"categoryid", TKeyKind::Integer},    {"Width", TKeyKind::Integer},
+                                  {"Height", TKeyKind::Integer},        {"Video_Bitrate", TKeyKind::Integer},
+                                  {"Frame_Rate", TKeyKind::Real},       {"Sample_Rate", TKeyKind::Integer},
+                                  {"Audio_Bitrate", TKeyKind::Integer}, {"Channels", TKeyKind::Integer},
+                                  {"Interpolation", TKeyKind::Integer}, {"ResizeStyle", TKeyKind::Integer},
+                                  {"Zoom", TKeyKind::Integer},          {"AudioEncoder", TKeyKind::Text},
+                                  {"VideoEncoder", TKeyKind::Text},     {"Norm", TKeyKind::Integer},
+                                  {"Formate", TKeyKind::Integer},       {"KeepHdr", TKeyKind::Integer},
+                                  {"AllAudioTracks", TKeyKind::Integer}};
 
 std::string Section(int n) {
   return "Save_" + std::to_string(n);

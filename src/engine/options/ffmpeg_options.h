@@ -159,7 +159,7 @@ struct TOptionState {
   bool FrameRateGiven = false;             // "r" given since the last input set FrameRate
 
   bool KeepHdr = false;  // "keep_hdr": HDR sources stay 10-bit HDR where the encoder can
-  int AudioTrack = 0;  // "atrack": the next output's source audio track (audio_tracks.h)
+  int AudioTrack = 0;    // "atrack": the next output's source audio track (audio_tracks.h)
 
   TOptionState();
 };

@@ -13,8 +13,8 @@
 #include "engine/picture/stream_picture.h"
 #include "engine/transcode/chapters.h"
 #include "engine/transcode/custom_ffmpeg.h"
-#include "engine/transcode/interlace_plan.h"
 #include "engine/transcode/encoder_messages.h"
+#include "engine/transcode/interlace_plan.h"
 #include "engine/transcode/kept_streams.h"
 
 namespace vm {

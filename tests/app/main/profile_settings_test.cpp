@@ -11,8 +11,8 @@
 
 #include "app/main/program.h"
 #include "app_test_support.h"
-#include "core/catalogue/apply_profile.h"
 #include "common/text_format.h"
+#include "core/catalogue/apply_profile.h"
 #include "core/catalogue/estimated_size.h"
 #include "core/catalogue/item_texts.h"
 #include "editors/settings/save_profile_window.h"
