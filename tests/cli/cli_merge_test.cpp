@@ -53,22 +53,33 @@ class CliMergeTest : public ::testing::Test {
 
 TEST_F(CliMergeTest, ThreeFilesBecomeOneOutputInStep) {
   const std::vector<vmtest::TMergeSample> samples = vmtest::MergeSamples();
-  const std::set<std::string> before = MergeFolder();
-  const TCliRun run = Cli({"merge", "-q", "-p", "Phone - MP4 H.264 (480x320)", "-o", dir_, "--name",
-                           "Trip.2024", samples[0].Path, samples[1].Path, samples[2].Path});
-  ASSERT_EQ(run.code, 0) << run.err;
-  const std::string joined = dir_ + "Trip.2024_(new).mp4";
-  EXPECT_EQ(run.out, joined + "\n");
-  EXPECT_EQ(MergeFolder(), before);  // the temporary files and the silence are gone
-  EXPECT_EQ(fs::directory_iterator(dir_)->path().string(), joined);  // nothing else in the output folder
+  // Matroska parts give their first pictures no decoding time: the join must still rise.
+  const struct {
+    const char* profile;
+    const char* name;
+  } cases[] = {{"Phone - MP4 H.264 (480x320)", "Trip.2024_(new).mp4"},
+               {"MKV - Matroska H.264 (1280x720)", "Trip.2024_(new).mkv"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    const std::string dir = dir_ + fs::path(c.name).extension().string().substr(1) + "/";
+    fs::create_directories(dir);
+    const std::set<std::string> before = MergeFolder();
+    const TCliRun run = Cli({"merge", "-q", "-p", c.profile, "-o", dir, "--name", "Trip.2024",
+                             samples[0].Path, samples[1].Path, samples[2].Path});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string joined = dir + c.name;
+    EXPECT_EQ(run.out, joined + "\n");
+    EXPECT_EQ(MergeFolder(), before);  // the temporary files and the silence are gone
+    EXPECT_EQ(fs::directory_iterator(dir)->path().string(), joined);  // nothing else in the output folder
 
-  EXPECT_EQ(vmtest::DecodeErrors(joined), "");
-  EXPECT_NEAR(vmtest::FormatDuration(joined), samples[0].Seconds + samples[1].Seconds + samples[2].Seconds,
-              0.1 * 2);
-  // The profile keeps the source's rate: the first file's, for every part.
-  EXPECT_NEAR(vmtest::FrameRate(joined), 25.0, 0.01);
-  const double frame = 1.0 / 25;
-  vmtest::ExpectJoinsInStep(joined, samples, frame);
+    EXPECT_EQ(vmtest::DecodeErrors(joined), "");
+    EXPECT_NEAR(vmtest::FormatDuration(joined), samples[0].Seconds + samples[1].Seconds + samples[2].Seconds,
+                0.1 * 2);
+    // The profile keeps the source's rate: the first file's, for every part.
+    EXPECT_NEAR(vmtest::FrameRate(joined), 25.0, 0.01);
+    const double frame = 1.0 / 25;
+    vmtest::ExpectJoinsInStep(joined, samples, frame);
+  }
 }
 
 TEST_F(CliMergeTest, AnAudioFileAfterAVideoKeepsThePicture) {

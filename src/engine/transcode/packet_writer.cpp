@@ -46,18 +46,23 @@ void TCustomFFmpeg::PassThroughFilters(TOutputStream& ost, std::size_t stage, AV
 
 void TCustomFFmpeg::Mux(TOutputStream& ost, AVPacket* pkt) {
   // The parts of a joined copy need not fit exactly; the container takes only rising times.
-  if (joined_ && ost.copy && pkt->dts != AV_NOPTS_VALUE) {
+  if (joined_ && ost.copy) {
     std::int64_t last = AV_NOPTS_VALUE;
     for (auto& other : ost_)
       if (other->st == ost.st && other->lastDts != AV_NOPTS_VALUE) last = std::max(last, other->lastDts);
-    if (last != AV_NOPTS_VALUE && pkt->dts <= last) {
-      if (options_.State().Verbose > 2)
-        LogFmt(llVerbose, "stream %d: decode time %lld follows %lld, moved on", ost.st->index,
-               static_cast<long long>(pkt->dts), static_cast<long long>(last));
-      pkt->dts = last + 1;
-      if (pkt->pts != AV_NOPTS_VALUE && pkt->pts < pkt->dts) pkt->pts = pkt->dts;
+    // Containers that store only presentation times (Matroska) give a part's first pictures
+    // no decoding time; the muxer would guess one from the part before, going backwards.
+    if (pkt->dts == AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE && last != AV_NOPTS_VALUE) pkt->dts = last;
+    if (pkt->dts != AV_NOPTS_VALUE) {
+      if (last != AV_NOPTS_VALUE && pkt->dts <= last) {
+        if (options_.State().Verbose > 2)
+          LogFmt(llVerbose, "stream %d: decode time %lld follows %lld, moved on", ost.st->index,
+                 static_cast<long long>(pkt->dts), static_cast<long long>(last));
+        pkt->dts = last + 1;
+        if (pkt->pts != AV_NOPTS_VALUE && pkt->pts < pkt->dts) pkt->pts = pkt->dts;
+      }
+      ost.lastDts = pkt->dts;
     }
-    ost.lastDts = pkt->dts;
   }
   // The end of what has been shown: a joined output's next part starts there.
   const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;

@@ -149,14 +149,16 @@ inline std::vector<double> SoundJoins(const std::string& file) {
     const double rms = f[2] == "-inf" ? -1000 : MediaNumber(f[2]);
     frames.push_back({MediaNumber(f[0]), MediaNumber(f[1]), rms > -40});
   }
-  // An edge counts when the new state holds for a while: the encoder's fade at the very end
-  // is no join.
+  // An edge counts when both states hold for a while: the encoder's fade at the very end
+  // and its quiet priming frame at the start (kept where the container has no edit list)
+  // are no joins.
   constexpr std::size_t kHold = 4;
   std::vector<double> joins;
-  for (std::size_t i = 1; i + kHold <= frames.size(); ++i) {
+  for (std::size_t i = kHold; i + kHold <= frames.size(); ++i) {
     if (frames[i].loud == frames[i - 1].loud) continue;
     bool holds = true;
-    for (std::size_t k = i; k < i + kHold; ++k) holds = holds && frames[k].loud == frames[i].loud;
+    for (std::size_t k = i - kHold; k < i + kHold; ++k)
+      holds = holds && frames[k].loud == (k < i ? frames[i - 1].loud : frames[i].loud);
     if (!holds) continue;
     // A frame that holds the edge counts as its side; the edge lies within it.
     joins.push_back(frames[i].loud ? frames[i].start + frames[i].length / 2
