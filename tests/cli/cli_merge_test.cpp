@@ -54,11 +54,14 @@ class CliMergeTest : public ::testing::Test {
 TEST_F(CliMergeTest, ThreeFilesBecomeOneOutputInStep) {
   const std::vector<vmtest::TMergeSample> samples = vmtest::MergeSamples();
   // Matroska parts give their first pictures no decoding time: the join must still rise.
+  // H.263 stores a pixel shape of its own in the bitstream: the copy must agree with it.
   const struct {
     const char* profile;
     const char* name;
-  } cases[] = {{"Phone - MP4 H.264 (480x320)", "Trip.2024_(new).mp4"},
-               {"MKV - Matroska H.264 (1280x720)", "Trip.2024_(new).mkv"}};
+    double rate;  // the profile keeps the first file's rate, for every part; 0: its own
+  } cases[] = {{"Phone - MP4 H.264 (480x320)", "Trip.2024_(new).mp4", 25},
+               {"MKV - Matroska H.264 (1280x720)", "Trip.2024_(new).mkv", 25},
+               {"3GP - H.263 (176x144)", "Trip.2024_(new).3gp", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.profile);
     const std::string dir = dir_ + fs::path(c.name).extension().string().substr(1) + "/";
@@ -75,10 +78,10 @@ TEST_F(CliMergeTest, ThreeFilesBecomeOneOutputInStep) {
     EXPECT_EQ(vmtest::DecodeErrors(joined), "");
     EXPECT_NEAR(vmtest::FormatDuration(joined), samples[0].Seconds + samples[1].Seconds + samples[2].Seconds,
                 0.1 * 2);
-    // The profile keeps the source's rate: the first file's, for every part.
-    EXPECT_NEAR(vmtest::FrameRate(joined), 25.0, 0.01);
-    const double frame = 1.0 / 25;
-    vmtest::ExpectJoinsInStep(joined, samples, frame);
+    if (c.rate > 0) {
+      EXPECT_NEAR(vmtest::FrameRate(joined), c.rate, 0.01);
+    }
+    vmtest::ExpectJoinsInStep(joined, samples, 1.0 / (c.rate > 0 ? c.rate : vmtest::FrameRate(joined)));
   }
 }
 

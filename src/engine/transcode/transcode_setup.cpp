@@ -159,7 +159,11 @@ void TCustomFFmpeg::SetupCopy(TOutputStream& ost) {
       if (!copy) Fail("Out of memory");
       std::memcpy(copy, matrix, size);
     }
-    ost.st->sample_aspect_ratio = ist.st->sample_aspect_ratio;
+    // The container's pixel shape is the one players read; the bitstream's may differ
+    // (H.263 stores its own), and muxers refuse a copy whose two disagree.
+    const AVRational sar =
+        ist.st->sample_aspect_ratio.num ? ist.st->sample_aspect_ratio : ist.st->codecpar->sample_aspect_ratio;
+    ost.st->sample_aspect_ratio = ost.st->codecpar->sample_aspect_ratio = sar;
     ost.st->avg_frame_rate = ist.st->avg_frame_rate;
     ost.st->r_frame_rate = ist.st->r_frame_rate;
   }
