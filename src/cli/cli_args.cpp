@@ -208,6 +208,11 @@ bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& r, 
        }},
       {"--crop",
        [&r](const std::string& v) {
+         r.CropAuto = v == "auto";
+         if (r.CropAuto) {
+           r.Crop.reset();
+           return true;
+         }
          TCrop crop;
          if (!ParseCrop(v, crop)) return false;
          r.Crop = crop;

@@ -33,6 +33,7 @@ struct TConvertRequest {
   std::vector<std::string> Files;
   std::optional<bool> KeepHdr;    // --hdr keep|sdr
   std::optional<int> AudioTrack;  // 1..n, or -1 for all (engine/audio_tracks.h)
+  bool CropAuto = false;          // --crop auto: crop the black bars found in the file
 };
 
 // The option loop of the commands: files, "--", -q/--quiet, --json (where `json` is given),

@@ -89,6 +89,8 @@ void PrintUsage(std::FILE* out) {
       "                         (Accuracy: exact start; Speed: start at the nearest key frame)\n"
       "  --crop L:T:R:B         keep the picture between the left and right edge x and the top\n"
       "                         and bottom edge y, in source pixels\n"
+      "  --crop auto            crop the black bars found in the file (or its --start/--end\n"
+      "                         section); without bars nothing is cropped\n"
       "  --subtitles keep|none  keep the source's subtitle tracks where the output can hold\n"
       "                         them (the default), or leave them out\n",
       out);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "cli/auto_crop.h"
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_settings.h"
@@ -48,7 +49,7 @@ std::string VideoOnlyOption(const TConvertRequest& r) {
   if (r.FrameRate) return "--rate";
   if (r.VideoCodec) return "--vcodec";
   if (r.Aspect) return "--aspect";
-  if (r.Crop) return "--crop";
+  if (r.Crop || r.CropAuto) return "--crop";
   for (const TEffectKind& kind : EffectKinds())
     if (r.Effects.Values.*kind.Value != 0) return kind.Option;
   return "";
@@ -228,6 +229,16 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
       if (events) events->Failed(path, error);
       ++failed;
       continue;
+    }
+    if (request.CropAuto) {
+      std::string found;
+      if (!ApplyAutoCrop(path, entry, found, error)) {
+        PrintFailure(err, path, error);
+        if (events) events->Failed(path, error);
+        ++failed;
+        continue;
+      }
+      if (!request.Quiet) std::fprintf(err, "%s: %s\n", path.c_str(), found.c_str());
     }
     job->effects.Prepare(request.Effects, programDir);  // opened once above already
     const int task = queue.QueueInput(-1, builder.BuildInputOptions(entry), true);

@@ -63,6 +63,7 @@ void TAVProbe::RecalculateCounts() {
 void TAVProbe::ResetPicture() {
   pictureReady_ = false;
   framePixelFormat_ = frameWidth_ = frameHeight_ = -1;
+  frameColorRange_ = AVCOL_RANGE_UNSPECIFIED;
   keyFrame_ = false;
   pictureType_ = 0;
   framePTS_ = packetDTS_ = packetPTS_ = AV_NOPTS_VALUE;
@@ -259,6 +260,7 @@ bool TAVProbe::StorePicture(std::int64_t position) {
   framePixelFormat_ = frame.format;
   frameWidth_ = frame.width;
   frameHeight_ = frame.height;
+  frameColorRange_ = frame.color_range;
   keyFrame_ = frame.key_frame == 1;
   pictureType_ =
       frame.pict_type >= 0 && frame.pict_type <= 7 ? static_cast<std::uint8_t>(frame.pict_type) : 0;

@@ -44,6 +44,10 @@ class TAVProbe : public TCustomAVProbe {
   std::int64_t FramePosition() const { return framePosition_; }
   std::int64_t PrevFramePosition() const { return prevFramePosition_; }
   bool PictureReady() const { return pictureReady_; }
+  // The current picture as decoded (stored, not turned upright), in FramePixelFormat().
+  const std::uint8_t* const* PicturePlanes() const { return picture_; }
+  const int* PictureLineSizes() const { return pictureLines_; }
+  int FrameColorRange() const { return frameColorRange_; }  // AVColorRange
 
  protected:
   void RecalculateCounts() override;
@@ -102,6 +106,7 @@ class TAVProbe : public TCustomAVProbe {
   int pictureLines_[4] = {};
   std::unique_ptr<std::uint8_t, BufferFree> pictureBuffer_;
   int pictureBufferSize_ = 0;  // grown, never shrunk
+  int frameColorRange_ = 0;
 };
 
 }  // namespace vm

@@ -1,5 +1,6 @@
 #include "editors/crop/crop_window.h"
 
+#include <QGuiApplication>
 #include <QShowEvent>
 #include <algorithm>
 #include <cstring>
@@ -54,7 +55,7 @@ QRect ToQRect(const TCropRect& r) {
 
 TForm_crop::TForm_crop(const std::string& programDir, const std::function<void(const std::string&)>& warn,
                        QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), warn_(warn) {
   setObjectName("Form_crop");
   setWindowTitle("Crop");
   setFixedSize(615, 365);
@@ -71,6 +72,11 @@ TForm_crop::TForm_crop(const std::string& programDir, const std::function<void(c
   PREVIEW_CHECK->setObjectName("PREVIEW_CHECK");
   PREVIEW_CHECK->setGeometry(7, 224, 90, 20);
   PREVIEW_CHECK->setChecked(true);
+  Button_Detect = Button(this, "Button_Detect", "Detect", QRect(104, 220, 80, 26));
+  Button_Detect->setToolTip("Find the black bars around the picture and crop them");
+  DetectResult = new QLabel(this);
+  DetectResult->setObjectName("DetectResult");
+  DetectResult->setGeometry(190, 224, 130, 20);
   OutputSize = new QLabel(this);
   OutputSize->setObjectName("OutputSize");
   OutputSize->setGeometry(327, 224, 280, 20);
@@ -92,7 +98,7 @@ TForm_crop::TForm_crop(const std::string& programDir, const std::function<void(c
   Button_OK = Button(this, "Button_OK", "OK", QRect(431, 328, 84, 28));
   Button_Cancel = Button(this, "Button_Cancel", "Cancel", QRect(523, 328, 84, 28));
   // Enter confirms a typed edge; it does not close the window.
-  for (QPushButton* b : {Button_Default, Button_OK, Button_Cancel}) b->setAutoDefault(false);
+  for (QPushButton* b : {Button_Detect, Button_Default, Button_OK, Button_Cancel}) b->setAutoDefault(false);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(50);
@@ -105,6 +111,7 @@ TForm_crop::TForm_crop(const std::string& programDir, const std::function<void(c
       Timer1->stop();
   });
   connect(Button_Default, &QPushButton::clicked, this, [this] { Button_DefaultClick(); });
+  connect(Button_Detect, &QPushButton::clicked, this, [this] { Button_DetectClick(); });
   connect(Button_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
   connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
@@ -225,6 +232,7 @@ bool TForm_crop::FormActivate() {
 
   const TTree& e = *entry_;
   const bool stored = e.EdgeLeft != e.EdgeRight && e.EdgeTop != e.EdgeBottom;
+  DetectResult->clear();
   edges_ =
       stored ? geometry_.Kept({e.EdgeLeft, e.EdgeTop, e.EdgeRight, e.EdgeBottom}) : geometry_.WholeFrame();
   ShowEdges(true);
@@ -327,6 +335,28 @@ void TForm_crop::Timer1Timer() {
 
 void TForm_crop::Button_DefaultClick() {
   edges_ = geometry_.WholeFrame();
+  ShowEdges(true);
+}
+
+void TForm_crop::Button_DetectClick() {
+  if (!entry_ || !geometry_.Valid()) return;
+  // A few seeks and decodes: short enough to wait for, with the preview held meanwhile.
+  const bool playing = Timer1->isActive();
+  Timer1->stop();
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const TTree& e = *entry_;
+  TBlackBars bars;
+  const bool found = barFinder_.Find(sourceFile_, e.ClipOn ? e.ClipStart : 0, e.ClipOn ? e.ClipEnd : 0, bars);
+  QGuiApplication::restoreOverrideCursor();
+  if (playing) Timer1->start();
+  if (!found) {
+    DetectResult->setText("Not detected");
+    if (warn_) warn_(barFinder_.LastError());
+    return;
+  }
+  DetectResult->setText(bars.Found ? "Black bars found" : "No black bars");
+  const TPictureArea& p = bars.Picture;
+  edges_ = bars.Found ? geometry_.Kept({p.Left, p.Top, p.Right, p.Bottom}) : geometry_.WholeFrame();
   ShowEdges(true);
 }
 

@@ -4,6 +4,7 @@
 // source pixels are four numbers that also move it.
 // The source is shown as the user sees it (turned upright, non-square pixels in their shape);
 // the edges count the upright picture's stored pixels, which is what the conversion crops.
+// "Detect" proposes the crop of the source's black bars, editable like any other.
 // On OK the window writes the rectangle into the entry; Cancel leaves the entry alone.
 #include <QCheckBox>
 #include <QDialog>
@@ -20,6 +21,7 @@
 #include "editors/band/band_view.h"
 #include "editors/crop/crop_geometry.h"
 #include "media/av_probe.h"
+#include "media/black_bar_finder.h"
 
 namespace vm {
 
@@ -42,6 +44,9 @@ class TForm_crop : public QDialog {
   void Timer1Timer();
   void Button_DefaultClick();
   void Button_OKClick();
+  // Looks for black bars in the entry's section of the source and shows the crop of them
+  // (the whole picture when there are none).
+  void Button_DetectClick();
 
   // The rectangle in source pixels, as the numbers show it.
   const TCropRect& Edges() const { return edges_; }
@@ -51,6 +56,8 @@ class TForm_crop : public QDialog {
   TBandView* Image32 = nullptr;  // left: the source with the band
   TBandView* Image = nullptr;    // right: the cut-out
   QCheckBox* PREVIEW_CHECK = nullptr;
+  QPushButton* Button_Detect = nullptr;
+  QLabel* DetectResult = nullptr;       // what the last detection found
   QSpinBox* edit1 = nullptr;            // Left
   QSpinBox* edit2 = nullptr;            // Right
   QSpinBox* edit3 = nullptr;            // Top
@@ -81,6 +88,8 @@ class TForm_crop : public QDialog {
   bool DecodeInto(TBitmap& bitmap);
 
   TAVProbe probe_;  // CropProbe
+  TBlackBarFinder barFinder_;
+  std::function<void(const std::string&)> warn_;
   bool librariesMissing_ = false;
   TTree* entry_ = nullptr;
   std::string sourceFile_;

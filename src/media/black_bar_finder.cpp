@@ -1,0 +1,89 @@
+#include "media/black_bar_finder.h"
+
+#include <algorithm>
+
+#include "engine/picture/stream_picture.h"
+
+namespace vm {
+namespace {
+
+// A jump shorter than this is decoded through; a seek would land on the same key picture.
+constexpr std::int64_t kSeekSpan = 3'000'000;
+// Pictures decoded to reach one position at most: a file with rare key pictures is still
+// looked at in reasonable time, a little before the position.
+constexpr int kMostPicturesPerPosition = 300;
+
+}  // namespace
+
+bool TBlackBarFinder::Fail(const std::string& text) {
+  lastError_ = text;
+  probe_.Close();
+  return false;
+}
+
+bool TBlackBarFinder::PictureAt(std::int64_t at) {
+  const std::int64_t now = probe_.PictureReady() ? probe_.FramePTS() : AV_NOPTS_VALUE;
+  if (now == AV_NOPTS_VALUE || at < now || at - now > kSeekSpan) probe_.Seek(sfBackward, at);
+  for (int decoded = 0; decoded < kMostPicturesPerPosition; ++decoded) {
+    if (!probe_.DecodeNextFrame()) return false;
+    if (probe_.FramePTS() == AV_NOPTS_VALUE || probe_.FramePTS() >= at) break;
+  }
+  return true;
+}
+
+bool TBlackBarFinder::Find(const std::string& fileName, std::int64_t start, std::int64_t end,
+                           TBlackBars& bars) {
+  bars = TBlackBars();
+  lastError_.clear();
+  probe_.Close();
+  if (!probe_.Open(fileName))
+    return Fail("Cannot read \"" + fileName + "\"" +
+                (probe_.LastError().empty() ? "" : ": " + probe_.LastError()));
+  const int stream = probe_.SelectVideoStream(-1);
+  if (probe_.VideoStreamCount() <= 0 || stream < 0) return Fail("\"" + fileName + "\" has no video.");
+  TVideoStreamInfo video;
+  probe_.GetVideoStreamInfo(stream, video);
+  TFileStreamInfo file;
+  probe_.GetFileStreamInfo(file);
+  const std::int64_t length = video.DurationUs > 0 ? video.DurationUs : file.Duration;
+  start = std::max<std::int64_t>(start, 0);
+  if (end <= 0 || (length > 0 && end > length)) end = length;
+  const int rotation = DisplayRotation(*probe_.FormatContext()->streams[stream]);
+
+  TPictureArea joined;
+  int width = 0, height = 0, shiftX = 0, shiftY = 0;
+  for (int i = 0; i < kPictures; ++i) {
+    // The middle of each tenth: neither the opening titles' first picture nor the last one.
+    const std::int64_t at = end > start ? start + (end - start) * (2 * i + 1) / (2 * kPictures) : start;
+    if (!PictureAt(at)) break;
+    if (!luma_.Take(probe_.PicturePlanes(), probe_.PictureLineSizes(), probe_.FramePixelFormat(),
+                    probe_.FrameWidth(), probe_.FrameHeight(), probe_.FrameColorRange()))
+      continue;
+    // A stream that changes size mid-way: the first size's bars are the ones proposed.
+    if (width == 0) {
+      width = luma_.Width();
+      height = luma_.Height();
+      shiftX = luma_.ChromaShiftX();
+      shiftY = luma_.ChromaShiftY();
+    } else if (luma_.Width() != width || luma_.Height() != height) {
+      continue;
+    }
+    const TPictureArea area = PictureArea(luma_);
+    if (area.Empty()) continue;  // black all over
+    joined = Joined(joined, area);
+    ++bars.PicturesLooked;
+  }
+  if (width == 0) return Fail("No picture of \"" + fileName + "\" could be decoded.");
+
+  const bool turned = rotation == 90 || rotation == 270;
+  bars.FrameWidth = turned ? height : width;
+  bars.FrameHeight = turned ? width : height;
+  const TPictureArea whole{0, 0, width, height};
+  const TPictureArea kept = joined.Empty() ? whole : Aligned(joined, shiftX, shiftY, width, height);
+  bars.Found = kept != whole;
+  bars.Picture = Turned(kept, width, height, rotation);
+  probe_.Close();
+  return true;
+}
+
+}  // namespace vm
