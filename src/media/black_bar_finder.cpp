@@ -13,6 +13,12 @@ constexpr std::int64_t kSeekSpan = 3'000'000;
 // looked at in reasonable time, a little before the position.
 constexpr int kMostPicturesPerPosition = 300;
 
+// Bars leave most of the frame to the picture (even a tall picture pillarboxed in a wide frame
+// keeps a third of it); less is a dark picture with a little on it, such as a title or a clock.
+bool PictureTooSmall(const TPictureArea& area, int width, int height) {
+  return static_cast<long long>(area.Width()) * area.Height() * 4 < static_cast<long long>(width) * height;
+}
+
 }  // namespace
 
 bool TBlackBarFinder::Fail(const std::string& text) {
@@ -23,7 +29,8 @@ bool TBlackBarFinder::Fail(const std::string& text) {
 
 bool TBlackBarFinder::PictureAt(std::int64_t at) {
   const std::int64_t now = probe_.PictureReady() ? probe_.FramePTS() : AV_NOPTS_VALUE;
-  if (now == AV_NOPTS_VALUE || at < now || at - now > kSeekSpan) probe_.Seek(sfBackward, at);
+  if (now != AV_NOPTS_VALUE && now >= at) return true;  // sparse pictures: this one is next
+  if (now == AV_NOPTS_VALUE || at - now > kSeekSpan) probe_.Seek(sfBackward, at);
   for (int decoded = 0; decoded < kMostPicturesPerPosition; ++decoded) {
     if (!probe_.DecodeNextFrame()) return false;
     if (probe_.FramePTS() == AV_NOPTS_VALUE || probe_.FramePTS() >= at) break;
@@ -50,12 +57,22 @@ bool TBlackBarFinder::Find(const std::string& fileName, std::int64_t start, std:
   if (end <= 0 || (length > 0 && end > length)) end = length;
   const int rotation = DisplayRotation(*probe_.FormatContext()->streams[stream]);
 
+  // The first picture from the start: a file too short to seek in still shows one.
+  if (!probe_.DecodeNextFrame()) return Fail("No picture of \"" + fileName + "\" could be decoded.");
   TPictureArea joined;
+  std::int64_t looked = AV_NOPTS_VALUE;  // the last picture looked at
   int width = 0, height = 0, shiftX = 0, shiftY = 0;
   for (int i = 0; i < kPictures; ++i) {
     // The middle of each tenth: neither the opening titles' first picture nor the last one.
     const std::int64_t at = end > start ? start + (end - start) * (2 * i + 1) / (2 * kPictures) : start;
-    if (!PictureAt(at)) break;
+    // At the end the last picture decoded is still there: it is looked at, then no more.
+    const bool more = PictureAt(at);
+    if (!probe_.PictureReady()) break;
+    if (probe_.FramePTS() != AV_NOPTS_VALUE && probe_.FramePTS() == looked) {
+      if (more) continue;
+      break;
+    }
+    looked = probe_.FramePTS();
     if (!luma_.Take(probe_.PicturePlanes(), probe_.PictureLineSizes(), probe_.FramePixelFormat(),
                     probe_.FrameWidth(), probe_.FrameHeight(), probe_.FrameColorRange()))
       continue;
@@ -68,10 +85,12 @@ bool TBlackBarFinder::Find(const std::string& fileName, std::int64_t start, std:
     } else if (luma_.Width() != width || luma_.Height() != height) {
       continue;
     }
-    const TPictureArea area = PictureArea(luma_);
-    if (area.Empty()) continue;  // black all over
-    joined = Joined(joined, area);
-    ++bars.PicturesLooked;
+    // Pictures black all over (fades) tell nothing.
+    if (const TPictureArea area = PictureArea(luma_); !area.Empty()) {
+      joined = Joined(joined, area);
+      ++bars.PicturesLooked;
+    }
+    if (!more) break;
   }
   if (width == 0) return Fail("No picture of \"" + fileName + "\" could be decoded.");
 
@@ -79,7 +98,9 @@ bool TBlackBarFinder::Find(const std::string& fileName, std::int64_t start, std:
   bars.FrameWidth = turned ? height : width;
   bars.FrameHeight = turned ? width : height;
   const TPictureArea whole{0, 0, width, height};
-  const TPictureArea kept = joined.Empty() ? whole : Aligned(joined, shiftX, shiftY, width, height);
+  const TPictureArea kept = joined.Empty() || PictureTooSmall(joined, width, height)
+                                ? whole
+                                : Aligned(joined, shiftX, shiftY, width, height);
   bars.Found = kept != whole;
   bars.Picture = Turned(kept, width, height, rotation);
   probe_.Close();

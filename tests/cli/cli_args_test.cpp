@@ -70,6 +70,18 @@ TEST(ConvertArgs, ReadsEveryOption) {
   EXPECT_EQ(r.Files, (std::vector<std::string>{"a.avi", "-b.avi"}));
 }
 
+TEST(ConvertArgs, CropAutoAndEdgesReplaceEachOther) {
+  TConvertRequest r;
+  std::string error;
+  ASSERT_TRUE(vm::cli::ParseConvertArgs({"--crop", "10:20:330:200", "--crop", "auto", "a.avi"}, r, error));
+  EXPECT_TRUE(r.CropAuto);
+  EXPECT_FALSE(r.Crop);
+  r = {};
+  ASSERT_TRUE(vm::cli::ParseConvertArgs({"--crop=auto", "--crop", "10:20:330:200", "a.avi"}, r, error));
+  EXPECT_FALSE(r.CropAuto);
+  EXPECT_TRUE(r.Crop);
+}
+
 TEST(ConvertArgs, UsageErrorsSayWhatIsWrong) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--frobnicate", "a.avi"}, "unknown option '--frobnicate'"},
@@ -77,6 +89,7 @@ TEST(ConvertArgs, UsageErrorsSayWhatIsWrong) {
       {{"--size", "640", "a.avi"}, "invalid value '640' for option '--size'"},
       {{"--channels", "two", "a.avi"}, "invalid value 'two' for option '--channels'"},
       {{"--crop", "10:10:5:20", "a.avi"}, "invalid value '10:10:5:20' for option '--crop'"},
+      {{"--crop", "Auto", "a.avi"}, "invalid value 'Auto' for option '--crop'"},
       {{"--start", "-3", "a.avi"}, "invalid value '-3' for option '--start'"},
       {{"--start", "20", "--end", "10", "a.avi"}, "--end must come after --start"},
       {{"-q"}, "no file to convert"},

@@ -16,6 +16,7 @@
 #include "cli/cli_samples.h"
 #include "common/main_thread.h"
 #include "core/catalogue/profile_catalogue.h"
+#include "support/bar_samples.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -273,6 +274,28 @@ TEST_F(CliTest, OutputsKeepTheShapeTheSourceIsShownWith) {
       EXPECT_EQ(area.Level(x, area.bottom - area.Height() / 4) > 200, !whiteOnTop);
     }
   }
+}
+
+// "--crop auto" crops the bars it finds and says what it found; -q keeps it quiet.
+TEST_F(CliTest, CropAutoCropsTheBlackBarsFound) {
+  const std::string letterbox = vmtest::LetterboxSample(), full = vmtest::NoBarsSample();
+  const TCliRun run =
+      Cli({"convert", "-p", "3GP - MPEG-4 (320x240)", "--crop", "auto", "-o", dir_, letterbox, full});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find(letterbox + ": black bars found; cropping to 0:22:320:158\n"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(full + ": no black bars found; nothing cropped\n"), std::string::npos) << run.err;
+  const std::string cropped = dir_ + "bars-letterbox-23_(new).3gp";
+  EXPECT_EQ(ProbeValue(cropped, "stream=width,height"), "320\n136");
+  const TPictureArea area = PictureArea(cropped);
+  EXPECT_NEAR(area.top, 1, 1);  // row 22 of the source was black
+  EXPECT_NEAR(area.bottom, 135, 1);
+  EXPECT_EQ(ProbeValue(dir_ + "bars-none_(new).3gp", "stream=width,height"), "320\n180");
+
+  const TCliRun quiet = Cli(
+      {"convert", "-q", "-p", "3GP - MPEG-4 (320x240)", "--crop", "auto", "-o", dir_ + "quiet", letterbox});
+  ASSERT_EQ(quiet.code, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
 }
 
 TEST_F(CliTest, FailuresAreReportedAndLeaveNoOutput) {

@@ -1,7 +1,8 @@
 #pragma once
 // Where the picture lies inside black borders, on one picture's luma. A row or column is
 // border only when every pixel of it is near black: a dark scene has some brighter pixels in
-// its rows and keeps them, where an average would count them as black.
+// its rows and keeps them, where an average would count them as black. The one exception is
+// the ringing that compression leaves in the bar right beside a bright picture edge.
 #include "engine/picture/luma_plane.h"
 
 namespace vm {
@@ -20,9 +21,9 @@ struct TPictureArea {
 
 // Steps (of 255) above the black level that a border pixel may reach: compression leaves
 // bars a little grey near the picture, while anything a viewer can tell from black is more.
-inline constexpr int kBorderTolerance = 12;
+inline constexpr int kBorderTolerance = 10;
 
-// The area outside the black borders; empty when the whole picture is black.
+// The area inside the black borders; empty when the whole picture is black.
 TPictureArea PictureArea(const TLumaPlane& luma);
 
 // The smallest rectangle holding both; an empty area adds nothing.

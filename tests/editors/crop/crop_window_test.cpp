@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "editors/crop/crop_window.h"
 #include "engine/ffmpeg_loader.h"
 #include "service/service_test_app.h"
+#include "support/bar_samples.h"
 #include "support/entry_conversion.h"
 #include "support/test_paths.h"
 
@@ -180,6 +182,40 @@ TEST_F(CropWindow, OKStoresTheRectangleAndReopeningRestoresIt) {
   window.Button_Cancel->click();
   EXPECT_EQ(entry.EdgeLeft, 100);
   EXPECT_EQ(entry.EdgeBottom, 320);
+}
+
+// "Detect" is reached with Tab after "Preview" and pressed with the space bar; it proposes the
+// crop of the bars, which stays editable; a source without bars gets the whole picture back.
+TEST_F(CropWindow, DetectProposesTheCropOfTheBlackBars) {
+  ASSERT_TRUE(Open(vmtest::LetterboxSample()));
+  EXPECT_EQ(window.Button_Detect->text(), "Detect");
+  EXPECT_EQ(window.PREVIEW_CHECK->nextInFocusChain(), window.Button_Detect);
+  EXPECT_TRUE(window.Button_Detect->focusPolicy() & Qt::TabFocus);
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, " ");
+    QCoreApplication::sendEvent(window.Button_Detect, &key);
+  }
+  EXPECT_EQ(std::vector<int>({window.edit1->value(), window.edit2->value(), window.edit3->value(),
+                              window.edit4->value(), window.edit_x->value(), window.edit_y->value()}),
+            std::vector<int>({0, 320, 22, 158, 320, 136}));
+  EXPECT_EQ(window.Image->Picture().size(), QSize(320, 136));
+  EXPECT_EQ(window.DetectResult->text(), "Black bars found");
+  const QRect picture = window.Image32->PictureRect();
+  EXPECT_NEAR(window.Image32->Band().y(), picture.y() + 22.0 * picture.height() / 180, 1);
+  window.edit3->setValue(30);
+  window.Button_OK->click();
+  EXPECT_EQ(std::vector<int>({entry.EdgeLeft, entry.EdgeTop, entry.EdgeRight, entry.EdgeBottom}),
+            std::vector<int>({0, 30, 320, 158}));
+
+  entry = vm::TTree();
+  ASSERT_TRUE(Open(Source()));
+  SetEdges(100, 80, 420, 320);
+  window.Button_Detect->click();
+  EXPECT_EQ(window.DetectResult->text(), "No black bars");
+  EXPECT_EQ(std::vector<int>(
+                {window.edit1->value(), window.edit2->value(), window.edit3->value(), window.edit4->value()}),
+            std::vector<int>({0, 640, 0, 480}));
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(CropWindow, ASourceWithoutPicturesClosesTheWindowOneOfOnePictureStaysStill) {
