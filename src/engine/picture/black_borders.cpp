@@ -47,8 +47,9 @@ void Span(const TLines& lines, int count, int black, int& first, int& last) {
   last = count;
   while (last > first && lines.most[static_cast<std::size_t>(last - 1)] <= limit) --last;
   if (first >= last) return;
-  first += RingingLines(lines, first, 1, last, black);
-  last -= RingingLines(lines, last - 1, -1, first - 1, black);
+  // Ringing lies beside a bar: a picture reaching the frame's edge keeps its outer lines.
+  if (first > 0) first += RingingLines(lines, first, 1, last, black);
+  if (last < count) last -= RingingLines(lines, last - 1, -1, first - 1, black);
 }
 
 }  // namespace

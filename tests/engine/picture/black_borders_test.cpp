@@ -87,7 +87,7 @@ TEST_F(BlackBorders, OnlyRowsAndColumnsBlackAllAlongAreBorder) {
 }
 
 // A bar line with a few bright pixels beside a bright picture edge is compression ringing and
-// stays bar; the same line beside a dark picture edge is the picture's.
+// stays bar; the same line beside a dark picture edge, or at the frame's edge, is the picture's.
 TEST_F(BlackBorders, RingingBesideABrightEdgeStaysBar) {
   for (const unsigned edge : {200u, 48u}) {
     SCOPED_TRACE(edge);
@@ -101,6 +101,11 @@ TEST_F(BlackBorders, RingingBesideABrightEdgeStaysBar) {
     EXPECT_EQ(p.Area(AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG),
               (TPictureArea{0, ringing ? 3 : 2, 16, ringing ? 9 : 11}));
   }
+  // Without a bar beyond it, a faint outer line is the picture's own.
+  TPlane full(1, 120);
+  for (int x = 0; x < 16; ++x) full.Set(x, 0, 16);
+  full.Set(5, 0, 60);
+  EXPECT_EQ(full.Area(AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG), (TPictureArea{0, 0, 16, 12}));
 }
 
 TEST_F(BlackBorders, AreasJoinAlignAndTurnWithThePicture) {
