@@ -39,10 +39,13 @@ bool TBlackBarFinder::PictureAt(std::int64_t at) {
 }
 
 bool TBlackBarFinder::Find(const std::string& fileName, std::int64_t start, std::int64_t end,
-                           TBlackBars& bars) {
+                           TBlackBars& bars, const std::atomic<bool>* stop) {
   bars = TBlackBars();
   lastError_.clear();
   probe_.Close();
+  const auto stopped = [stop] { return stop && stop->load(); };
+  const char* const kStopped = "Stopped.";
+  if (stopped()) return Fail(kStopped);
   if (!probe_.Open(fileName))
     return Fail("Cannot read \"" + fileName + "\"" +
                 (probe_.LastError().empty() ? "" : ": " + probe_.LastError()));
@@ -63,6 +66,7 @@ bool TBlackBarFinder::Find(const std::string& fileName, std::int64_t start, std:
   std::int64_t looked = AV_NOPTS_VALUE;  // the last picture looked at
   int width = 0, height = 0, shiftX = 0, shiftY = 0;
   for (int i = 0; i < kPictures; ++i) {
+    if (stopped()) return Fail(kStopped);
     // The middle of each tenth: neither the opening titles' first picture nor the last one.
     const std::int64_t at = end > start ? start + (end - start) * (2 * i + 1) / (2 * kPictures) : start;
     // At the end the last picture decoded is still there: it is looked at, then no more.
@@ -92,6 +96,7 @@ bool TBlackBarFinder::Find(const std::string& fileName, std::int64_t start, std:
     }
     if (!more) break;
   }
+  if (stopped()) return Fail(kStopped);
   if (width == 0) return Fail("No picture of \"" + fileName + "\" could be decoded.");
 
   const bool turned = rotation == 90 || rotation == 270;

@@ -1,6 +1,5 @@
 #include "editors/crop/crop_window.h"
 
-#include <QGuiApplication>
 #include <QShowEvent>
 #include <algorithm>
 #include <cstring>
@@ -123,7 +122,9 @@ TForm_crop::TForm_crop(const std::string& programDir, const std::function<void(c
   }
 }
 
-TForm_crop::~TForm_crop() = default;
+TForm_crop::~TForm_crop() {
+  StopDetecting();
+}
 
 void TForm_crop::BuildEdge(TCropEdge edge, const char* caption, const char* name, int x, int y) {
   auto* label = new QLabel(caption, this);
@@ -196,6 +197,7 @@ bool TForm_crop::DecodeInto(TBitmap& bitmap) {
 }
 
 bool TForm_crop::FormActivate() {
+  StopDetecting();
   Timer1->stop();
   frame_ = TBitmap();
   probe_.Close();
@@ -339,25 +341,45 @@ void TForm_crop::Button_DefaultClick() {
 }
 
 void TForm_crop::Button_DetectClick() {
-  if (!entry_ || !geometry_.Valid()) return;
-  // A few seeks and decodes: short enough to wait for, with the preview held meanwhile.
-  const bool playing = Timer1->isActive();
-  Timer1->stop();
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  if (!entry_ || !geometry_.Valid() || Detecting()) return;
+  Button_Detect->setEnabled(false);
+  DetectResult->setText("Detecting...");
+  setCursor(Qt::BusyCursor);
   const TTree& e = *entry_;
-  TBlackBars bars;
-  const bool found = barFinder_.Find(sourceFile_, e.ClipOn ? e.ClipStart : 0, e.ClipOn ? e.ClipEnd : 0, bars);
-  QGuiApplication::restoreOverrideCursor();
-  if (playing) Timer1->start();
-  if (!found) {
+  const std::int64_t start = e.ClipOn ? e.ClipStart : 0;
+  const std::int64_t end = e.ClipOn ? e.ClipEnd : 0;
+  stopDetect_ = false;
+  detectThread_ = std::thread([this, file = sourceFile_, start, end] {
+    detectOk_ = barFinder_.Find(file, start, end, detectBars_, &stopDetect_);
+    QMetaObject::invokeMethod(
+        this, [this] { DetectEnded(); }, Qt::QueuedConnection);
+  });
+}
+
+void TForm_crop::DetectEnded() {
+  if (!Detecting()) return;  // stopped meanwhile
+  detectThread_.join();
+  unsetCursor();
+  Button_Detect->setEnabled(true);
+  if (!detectOk_) {
     DetectResult->setText("Not detected");
     if (warn_) warn_(barFinder_.LastError());
     return;
   }
-  DetectResult->setText(bars.Found ? "Black bars found" : "No black bars");
-  const TPictureArea& p = bars.Picture;
-  edges_ = bars.Found ? geometry_.Kept({p.Left, p.Top, p.Right, p.Bottom}) : geometry_.WholeFrame();
+  DetectResult->setText(detectBars_.Found ? "Black bars found" : "No black bars");
+  const TPictureArea& p = detectBars_.Picture;
+  edges_ = detectBars_.Found ? geometry_.Kept({p.Left, p.Top, p.Right, p.Bottom}) : geometry_.WholeFrame();
   ShowEdges(true);
+}
+
+void TForm_crop::StopDetecting() {
+  if (!Detecting()) return;
+  stopDetect_ = true;
+  barFinder_.Abort();
+  detectThread_.join();
+  unsetCursor();
+  Button_Detect->setEnabled(true);
+  DetectResult->clear();
 }
 
 void TForm_crop::Button_OKClick() {
@@ -380,6 +402,7 @@ void TForm_crop::Button_OKClick() {
 }
 
 void TForm_crop::done(int result) {
+  StopDetecting();
   Timer1->stop();
   probe_.Close();
   QDialog::done(result);

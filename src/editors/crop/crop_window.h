@@ -14,8 +14,10 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "common/bitmap.h"
 #include "editors/band/band_view.h"
@@ -44,9 +46,10 @@ class TForm_crop : public QDialog {
   void Timer1Timer();
   void Button_DefaultClick();
   void Button_OKClick();
-  // Looks for black bars in the entry's section of the source and shows the crop of them
-  // (the whole picture when there are none).
+  // Looks for black bars in the entry's section of the source on a thread of its own and then
+  // shows the crop of them (the whole picture when there are none).
   void Button_DetectClick();
+  bool Detecting() const { return detectThread_.joinable(); }
 
   // The rectangle in source pixels, as the numbers show it.
   const TCropRect& Edges() const { return edges_; }
@@ -86,9 +89,18 @@ class TForm_crop : public QDialog {
   void ShowOutputSize();
   void UpdateCutOut();
   bool DecodeInto(TBitmap& bitmap);
+  void DetectEnded();
+  // Stops a detection and waits for its thread; nothing it found is shown.
+  void StopDetecting();
 
   TAVProbe probe_;  // CropProbe
+  // Detection: the window starts the thread and joins it (when it reports its end, or when
+  // the window closes). The finder and the results belong to the thread until it is joined.
+  std::thread detectThread_;
+  std::atomic<bool> stopDetect_{false};
   TBlackBarFinder barFinder_;
+  bool detectOk_ = false;
+  TBlackBars detectBars_;
   std::function<void(const std::string&)> warn_;
   bool librariesMissing_ = false;
   TTree* entry_ = nullptr;

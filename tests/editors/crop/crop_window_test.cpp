@@ -19,6 +19,7 @@
 #include "support/bar_samples.h"
 #include "support/entry_conversion.h"
 #include "support/test_paths.h"
+#include "support/widget_actions.h"
 
 namespace {
 
@@ -184,8 +185,9 @@ TEST_F(CropWindow, OKStoresTheRectangleAndReopeningRestoresIt) {
   EXPECT_EQ(entry.EdgeBottom, 320);
 }
 
-// "Detect" is reached with Tab after "Preview" and pressed with the space bar; it proposes the
-// crop of the bars, which stays editable; a source without bars gets the whole picture back.
+// "Detect" is reached with Tab after "Preview" and pressed with the space bar; it looks on a
+// thread of its own, then proposes the crop of the bars, which stays editable; a source
+// without bars gets the whole picture back; closing the window stops a detection.
 TEST_F(CropWindow, DetectProposesTheCropOfTheBlackBars) {
   ASSERT_TRUE(Open(vmtest::LetterboxSample()));
   EXPECT_EQ(window.Button_Detect->text(), "Detect");
@@ -195,6 +197,10 @@ TEST_F(CropWindow, DetectProposesTheCropOfTheBlackBars) {
     QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, " ");
     QCoreApplication::sendEvent(window.Button_Detect, &key);
   }
+  EXPECT_TRUE(window.Detecting());
+  EXPECT_FALSE(window.Button_Detect->isEnabled());
+  ASSERT_TRUE(vmtest::RunUntil([this] { return !window.Detecting(); }));
+  EXPECT_TRUE(window.Button_Detect->isEnabled());
   EXPECT_EQ(std::vector<int>({window.edit1->value(), window.edit2->value(), window.edit3->value(),
                               window.edit4->value(), window.edit_x->value(), window.edit_y->value()}),
             std::vector<int>({0, 320, 22, 158, 320, 136}));
@@ -211,10 +217,18 @@ TEST_F(CropWindow, DetectProposesTheCropOfTheBlackBars) {
   ASSERT_TRUE(Open(Source()));
   SetEdges(100, 80, 420, 320);
   window.Button_Detect->click();
+  ASSERT_TRUE(vmtest::RunUntil([this] { return !window.Detecting(); }));
   EXPECT_EQ(window.DetectResult->text(), "No black bars");
   EXPECT_EQ(std::vector<int>(
                 {window.edit1->value(), window.edit2->value(), window.edit3->value(), window.edit4->value()}),
             std::vector<int>({0, 640, 0, 480}));
+
+  SetEdges(100, 80, 420, 320);
+  window.Button_Detect->click();
+  window.reject();
+  EXPECT_FALSE(window.Detecting());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.edit1->value(), 100);
   EXPECT_TRUE(warnings.empty());
 }
 
