@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "service/focus_frame.h"
+
 namespace vm {
 
 namespace {
@@ -61,12 +63,8 @@ void TGlimButton::paintEvent(QPaintEvent*) {
   painter.drawImage(0, 0, image);
   if (keyboardFocus_ && hasFocus()) {
     // Drawn here: the program's style frames the focus only after a Tab, and then too
-    // faintly for a picture. Dark under light dots shows on any picture.
-    const QRect frame = rect().adjusted(2, 2, -3, -3);
-    painter.setPen(QPen(QColor(20, 24, 36), 1));
-    painter.drawRect(frame);
-    painter.setPen(QPen(QColor(250, 250, 250), 1, Qt::DotLine));
-    painter.drawRect(frame);
+    // faintly for a picture.
+    DrawFocusFrame(painter, rect().adjusted(2, 2, -3, -3));
   }
 }
 

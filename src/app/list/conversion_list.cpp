@@ -8,10 +8,14 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -22,6 +26,7 @@
 #include "core/list/describe_file.h"
 #include "core/list/media_files.h"
 #include "platform/dialog_folders.h"
+#include "service/focus_frame.h"
 
 namespace vm {
 
@@ -565,7 +570,49 @@ void TConversionList::contextMenuEvent(QContextMenuEvent* event) {
   popup_->popup(event->globalPos());
 }
 
+void TConversionList::paintEvent(QPaintEvent* event) {
+  QTreeView::paintEvent(event);
+  if (!keyboardFocus_ || !hasFocus()) return;
+  // The style shows the selected rows but not where the keyboard is: the current row, or the
+  // whole list when it has none, gets the frame the image buttons draw.
+  QRect frame = viewport()->rect();
+  const QModelIndex current = currentIndex();
+  if (current.isValid()) {
+    const QRect cell = visualRect(current);
+    if (cell.isValid()) frame = QRect(0, cell.top(), viewport()->width(), cell.height());
+  }
+  QPainter painter(viewport());
+  DrawFocusFrame(painter, frame.adjusted(1, 1, -2, -2));
+}
+
+void TConversionList::focusInEvent(QFocusEvent* event) {
+  keyboardFocus_ = event->reason() != Qt::MouseFocusReason;
+  QTreeView::focusInEvent(event);
+  viewport()->update();
+}
+
+void TConversionList::focusOutEvent(QFocusEvent* event) {
+  QTreeView::focusOutEvent(event);
+  viewport()->update();
+}
+
+void TConversionList::mousePressEvent(QMouseEvent* event) {
+  keyboardFocus_ = false;
+  QTreeView::mousePressEvent(event);
+  viewport()->update();
+}
+
+void TConversionList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTreeView::currentChanged(current, previous);
+  // The frame spans the row, wider than the cells the view repaints.
+  viewport()->update();
+}
+
 void TConversionList::keyPressEvent(QKeyEvent* event) {
+  if (!keyboardFocus_) {
+    keyboardFocus_ = true;
+    viewport()->update();
+  }
   if (event->matches(QKeySequence::Delete)) {
     RemoveFromKeyboard();
     return;

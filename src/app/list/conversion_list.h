@@ -141,6 +141,11 @@ class TConversionList : public QTreeView {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   // Adds one file as a new entry, selects it and gives it the default profile.
@@ -172,6 +177,9 @@ class TConversionList : public QTreeView {
   bool progressShowing_ = false;
   bool wasEmpty_ = true;
   int adding_ = 0;  // nested adds (a drop adds files and folders)
+  // The focus came by a key or from the program, or a key moved it since: the current row
+  // is framed. A click shows by itself where the focus is.
+  bool keyboardFocus_ = false;
 };
 
 }  // namespace vm

@@ -12,6 +12,7 @@
 #include "core/catalogue/apply_profile.h"
 #include "core/catalogue/item_texts.h"
 #include "core/catalogue/recent_profiles.h"
+#include "core/jobs/encoder_choices.h"
 
 namespace vm {
 
@@ -241,6 +242,11 @@ void TProfileControls::ShowEntrySettings(TTree& entry) {
     workspace_.CurrentProfileName = p.Name;
     PaintBar(BarNormal);
   }
+  // Only the settings window has encoder boxes.
+  const TEncoderChoices encoders =
+      boxes_.Video_Encoder || boxes_.Audio_Encoder
+          ? EncoderChoices(p, EncoderText(entry.VideoEncoder), EncoderText(entry.AudioEncoder))
+          : TEncoderChoices();
   if (p.HasVideo()) {
     Fill(boxes_.Video_size, SplitList(p.SizeList), FrameSizeText(entry.Width, entry.Height));
     CopyBox(boxes_.Video_size, boxes_.Video_size1);
@@ -249,7 +255,7 @@ void TProfileControls::ShowEntrySettings(TTree& entry) {
     Fill(boxes_.Video_FrameRate, SplitList(p.FrameRateList), FrameRateText(entry.FrameRate));
     if (p.VideoEnclist.empty()) p.VideoEnclist = "Default";
     if (entry.VideoEncoder.empty()) entry.VideoEncoder = "Default";
-    Fill(boxes_.Video_Encoder, SplitList(p.VideoEnclist), entry.VideoEncoder);
+    Fill(boxes_.Video_Encoder, encoders.Video, entry.VideoEncoder);
   } else {
     for (QComboBox* box : {boxes_.Video_size, boxes_.video_quality, boxes_.Video_size1, boxes_.video_quality1,
                            boxes_.Video_FrameRate, boxes_.Video_Encoder})
@@ -261,7 +267,7 @@ void TProfileControls::ShowEntrySettings(TTree& entry) {
   Fill(boxes_.Channels, SplitList(p.ChannelsList), ChannelsText(entry.Channels));
   if (p.AudioEnclist.empty()) p.AudioEnclist = "Default";
   if (entry.AudioEncoder.empty()) entry.AudioEncoder = "Default";
-  Fill(boxes_.Audio_Encoder, SplitList(p.AudioEnclist), entry.AudioEncoder);
+  Fill(boxes_.Audio_Encoder, encoders.Audio, entry.AudioEncoder);
   // The change rule reads these two for whichever entry changes, so they must show this
   // entry's choice, not the one of the entry shown before.
   if (boxes_.AspectRatio)

@@ -6,6 +6,7 @@
 #include "common/text_format.h"
 #include "common/user_dirs.h"
 #include "core/catalogue/audio_track_choice.h"
+#include "core/jobs/encoder_choices.h"
 #include "core/jobs/encoder_names.h"
 #include "core/jobs/output_name.h"
 #include "core/jobs/output_picture.h"
@@ -21,7 +22,8 @@ bool Either(const std::string& x, const char* a, const char* b) {
   return x == a || x == b;
 }
 
-// The first rule whose container matches applies; the rest are skipped.
+// The first rule whose container matches applies; the rest are skipped. An encoder the
+// entry chose wins over a container's default where the container holds it.
 void ApplyContainerRules(const TTree& e, TOutputOptions& r, std::string& x) {
   if (Either(x, ".flv", ".swf")) {
     if (r.AudioSampleRate != 11025 && r.AudioSampleRate != 22050 && r.AudioSampleRate != 44100)
@@ -44,13 +46,17 @@ void ApplyContainerRules(const TTree& e, TOutputOptions& r, std::string& x) {
     r.VideoCodec = e.VideoEncoder.empty() ? "wmv2" : e.VideoEncoder;
     r.AudioCodec = e.AudioEncoder.empty() ? "wmav2" : e.AudioEncoder;
   } else if (x == ".mkv") {
-    r.VideoCodec = "libx264";
-    r.VideoPreset = "libx264-default";
+    if (!ContainerTakes(x, r.VideoCodec) || r.VideoCodec == "libx264") {
+      r.VideoCodec = "libx264";
+      r.VideoPreset = "libx264-default";
+    }
   } else if (x == ".wma") {
     r.DisableVideo = true;
-    r.AudioCodec = "wmav2";
+    if (!ContainerTakes(x, r.AudioCodec)) r.AudioCodec = "wmav2";
   } else if (x == ".asf") {
   } else if (Either(x, ".3gp", ".3g2")) {
+    // The rules are for H.263, the container's own codec; H.264 or Xvid chosen stay as they are.
+    if (r.VideoCodec != "h263" && r.VideoCodec != "mpeg4" && ContainerTakes(x, r.VideoCodec)) return;
     if (r.VideoCodec != "mpeg4" && !IsH263FrameSize(r.FrameSize)) {
       r.VideoCodec = "mpeg4";
       r.AudioCodec = "libfaac";
@@ -63,7 +69,7 @@ void ApplyContainerRules(const TTree& e, TOutputOptions& r, std::string& x) {
       r.AudioSampleRate = 8000;
       if (r.AudioBitrate > 12200) r.AudioBitrate = 12200;
     }
-  } else if (x == ".mpg") {
+  } else if (x == ".mpg" && !ContainerTakes(x, r.VideoCodec)) {
     if (Either(e.FourCC, "mpg1", "MPG1")) r.VideoCodec = "mpeg1video";
     if (Either(e.FourCC, "mpg2", "MPG2")) r.VideoCodec = "mpeg2video";
   }

@@ -306,6 +306,40 @@ TEST_F(ConversionList, KeyboardSelectsAllAndRemoves) {
   EXPECT_TRUE(list->Tree().Empty());
 }
 
+// The keyboard's focus frames the current row, or the list when it is empty; a click's focus
+// does not, until a key moves on from there.
+TEST_F(ConversionList, KeyboardFocusIsFramed) {
+  list->resize(400, 200);
+  list->show();
+  list->activateWindow();
+  QApplication::processEvents();
+  for (bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty" : "one entry");
+    list->Clear1Click();
+    if (!empty) {
+      list->AddFiles({QString::fromStdString(listtest::AudioFile())});
+      list->SelectNode(list->Tree().TopLevel()[0].get());
+      ASSERT_TRUE(list->currentIndex().isValid());
+    }
+    list->clearFocus();
+    const QImage unfocused = list->grab().toImage();
+    list->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    const QImage clicked = list->grab().toImage();
+    list->clearFocus();
+    list->setFocus(Qt::TabFocusReason);
+    const QImage tabbed = list->grab().toImage();
+    EXPECT_NE(tabbed, clicked);
+    list->clearFocus();
+    list->setFocus(Qt::MouseFocusReason);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(list.get(), &down);
+    EXPECT_EQ(list->grab().toImage(), tabbed) << "a key shows where the focus is";
+    list->clearFocus();
+    EXPECT_EQ(list->grab().toImage(), unfocused);
+  }
+}
+
 TEST_F(ConversionList, PopupMenuFollowsTheNodeUnderTheMouse) {
   list->AddFiles({QString::fromStdString(listtest::AudioFile())});
   const auto enabled = [&](const char* name) {

@@ -15,6 +15,7 @@
 #include "core/catalogue/apply_profile.h"
 #include "core/catalogue/estimated_size.h"
 #include "core/catalogue/item_texts.h"
+#include "core/jobs/job_builder.h"
 #include "editors/settings/save_profile_window.h"
 #include "editors/settings/settings_window.h"
 #include "engine/audio_track_numbers.h"
@@ -503,4 +504,57 @@ TEST_F(ProfileSettingsTest, KeepHdrIsOfferedWhereTheEncoderCanKeepItAndFollowsCa
     EXPECT_FALSE(e.KeepHdr);
     EXPECT_FALSE(keepHdr->isChecked());
   }
+}
+
+// The encoder boxes offer the machine's encoders that the profile's container holds, the
+// profile's own first; the chosen one is what the conversion uses.
+TEST_F(ProfileSettingsTest, EncoderBoxesOfferTheContainersEncodersAndTheChoiceIsConverted) {
+  Open("settings-encoders");
+  AddClips(1);
+  vm::TTree& e = Entry(0);
+  const auto items = [](const QComboBox* box) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < box->count(); ++i) texts.push_back(box->itemText(i).toStdString());
+    return texts;
+  };
+  const auto use = [&](const std::string& name) {
+    const auto& list = main->Catalogue().FormatList();
+    const auto p =
+        std::find_if(list.begin(), list.end(), [&](const vm::TFormat& f) { return f.Name == name; });
+    ASSERT_NE(p, list.end()) << name;
+    vm::ApplyProfileToEntry(e, *p, static_cast<int>(p - list.begin()));
+    ASSERT_TRUE(settings->FormActivate());
+  };
+
+  use("MP4 - H.264/AAC (1280x720)");
+  const std::vector<std::string> video = items(settings->Video_Encoder);
+  ASSERT_GT(video.size(), 1u);
+  EXPECT_EQ(video.front(), "libx264");
+  EXPECT_EQ(settings->Video_Encoder->currentText(), "libx264");
+  EXPECT_NE(std::find(video.begin(), video.end(), "mpeg4"), video.end());
+  EXPECT_EQ(std::find(video.begin(), video.end(), "wmv2"), video.end()) << "MP4 cannot hold it";
+  EXPECT_GT(settings->Audio_Encoder->count(), 1);
+  EXPECT_EQ(settings->Audio_Encoder->currentText(), "aac");
+
+  use("MKV - Matroska H.264 (1280x720)");
+  const vm::TJobBuilder builder({vmtest::ScratchDir("settings-encoders-out"), dir, true, false, false});
+  vm::TOutputOptions record;
+  settings->Video_Encoder->setCurrentText("mpeg4");
+  EXPECT_EQ(e.VideoEncoder, "mpeg4");
+  ASSERT_TRUE(builder.BuildOutputOptions(e, record));
+  EXPECT_EQ(record.FileExt, ".mkv");
+  EXPECT_EQ(record.VideoCodec, "mpeg4");
+  EXPECT_EQ(record.VideoPreset, "");
+  // "Default" goes back to the profile's own encoder, with Matroska's H.264 settings.
+  settings->bsSkinButton1->click();
+  EXPECT_EQ(settings->Video_Encoder->currentText(), "libx264");
+  ASSERT_TRUE(builder.BuildOutputOptions(e, record));
+  EXPECT_EQ(record.VideoCodec, "libx264");
+  EXPECT_EQ(record.VideoPreset, "libx264-default");
+
+  // A profile for H.263 phones offers H.263 and AMR only.
+  use("3GP - H.263 (176x144)");
+  EXPECT_EQ(items(settings->Video_Encoder), std::vector<std::string>{"h263"});
+  EXPECT_EQ(items(settings->Audio_Encoder), std::vector<std::string>{"libopencore_amrnb"});
+  settings->bsSkinButton2->click();
 }

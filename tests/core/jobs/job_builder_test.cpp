@@ -5,6 +5,7 @@
 
 #include "core/jobs/job_builder.h"
 #include "core/jobs/picture_fit.h"
+#include "engine/ffmpeg_loader.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -261,8 +262,7 @@ void PrintTo(const RuleCase& c, std::ostream* os) {
 
 class ContainerRuleTest : public ::testing::TestWithParam<RuleCase> {};
 
-TEST_P(ContainerRuleTest, CodecsAndAudioFollowTheContainer) {
-  const RuleCase& c = GetParam();
+void ExpectRule(const RuleCase& c) {
   const TOutputOptions r = Build(c.entry);
   EXPECT_EQ(r.VideoCodec, c.videoCodec);
   EXPECT_EQ(r.AudioCodec, c.audioCodec);
@@ -275,6 +275,10 @@ TEST_P(ContainerRuleTest, CodecsAndAudioFollowTheContainer) {
   EXPECT_EQ(r.VideoPreset, c.videoPreset);
   EXPECT_EQ(r.VideoTag, c.videoTag);
   EXPECT_EQ(r.FileName.substr(r.FileName.size() - r.FileExt.size()), r.FileExt);
+}
+
+TEST_P(ContainerRuleTest, CodecsAndAudioFollowTheContainer) {
+  ExpectRule(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -312,8 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
                                44100, 2, 64000, false, ".wmv", "", ""},
                       RuleCase{"WmvDefaults", With(Entry(".wmv"), "", "wma7"), "wmv2", "wma7", "", 44100, 2,
                                64000, false, ".wmv", "", ""},
-                      RuleCase{"MkvIsH264", With(Entry(".mkv"), "mpeg4", "ac3"), "libx264", "ac3", "", 44100,
-                               2, 64000, false, ".mkv", "libx264-default", ""},
+                      RuleCase{"MkvIsH264", With(Entry(".mkv"), "", "ac3"), "libx264", "ac3", "", 44100, 2,
+                               64000, false, ".mkv", "libx264-default", ""},
                       RuleCase{"WmaWithoutVideo", With(Entry(".wma"), "", "mp3"), "", "wmav2", "", 44100, 2,
                                64000, true, ".wma", "", ""},
                       RuleCase{"AsfMapped", With(Entry(".asf"), "wmv3", "wma7"), "wmv2", "wmav2", "", 44100,
@@ -334,6 +338,51 @@ INSTANTIATE_TEST_SUITE_P(
                                "", 44100, 2, 64000, false, ".mov", "", ""},
                       RuleCase{"GifWithoutSound", Rate(With(Entry(".gif"), "gif", ""), 0, 0), "gif", "", "",
                                -1, 2, -1, false, ".gif", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An encoder the entry chose wins over the container's default where the container holds
+// it (the loaded libraries tell); the defaults stay for the container's own encoder and for
+// one it cannot hold.
+class ChosenEncoderTest : public ContainerRuleTest {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    ASSERT_TRUE(vm::LoadAVLib(vm::kTranscoderLibs, vmtest::LibAVDir(), error)) << error;
+  }
+};
+
+TEST_P(ChosenEncoderTest, ChosenWhereTheContainerHoldsIt) {
+  ExpectRule(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chosen, ChosenEncoderTest,
+    ::testing::Values(RuleCase{"MkvDefault", With(Entry(".mkv"), "", "aac"), "libx264", "libfaac", "", 44100,
+                               2, 64000, false, ".mkv", "libx264-default", ""},
+                      RuleCase{"MkvOwnH264", With(Entry(".mkv"), "libx264", "aac"), "libx264", "libfaac", "",
+                               44100, 2, 64000, false, ".mkv", "libx264-default", ""},
+                      RuleCase{"MkvMpeg4", With(Entry(".mkv"), "mpeg4", "ac3"), "mpeg4", "ac3", "", 44100, 2,
+                               64000, false, ".mkv", "", ""},
+                      RuleCase{"MkvCannotHoldWmv", With(Entry(".mkv"), "wmv2", "ac3"), "libx264", "ac3", "",
+                               44100, 2, 64000, false, ".mkv", "libx264-default", ""},
+                      RuleCase{"WmaV1", With(Entry(".wma", 0, 0), "", "wmav1"), "", "wmav1", "", 44100, 2,
+                               64000, true, ".wma", "", ""},
+                      RuleCase{"WmaIsNoMp3", With(Entry(".wma", 0, 0), "", "mp3"), "", "wmav2", "", 44100, 2,
+                               64000, true, ".wma", "", ""},
+                      RuleCase{"Gp3H264", With(Entry(".3gp", 320, 240), "libx264", "aac"), "libx264",
+                               "libfaac", "", 44100, 2, 64000, false, ".3gp", "", ""},
+                      RuleCase{"Gp3H264AtAnH263Size", With(Entry(".3gp", 176, 144), "h264", "aac"), "libx264",
+                               "libfaac", "", 44100, 2, 64000, false, ".3gp", "libx264-default", ""},
+                      RuleCase{"Gp3CannotHoldWmv", With(Entry(".3gp", 320, 240), "wmv2", "aac"), "mpeg4",
+                               "libfaac", "", 44100, 2, 128000, false, ".3gp", "", ""},
+                      RuleCase{"Gp3DefaultIsH263", With(Entry(".3gp", 176, 144), "", ""), "", "", "", 8000, 1,
+                               12200, false, ".3gp", "", ""},
+                      RuleCase{"DvdChosenMpeg1", With(Entry(".mpg"), "mpeg1video", "mp2", "mpg2"),
+                               "mpeg1video", "mp2", "", 44100, 2, 64000, false, ".mpg", "", ""},
+                      RuleCase{"DvdCannotHoldH264", With(Entry(".mpg"), "libx264", "ac3", "mpg2"),
+                               "mpeg2video", "ac3", "", 44100, 2, 64000, false, ".mpg", "", ""},
+                      RuleCase{"WmvChosen", With(Entry(".wmv"), "wmv1", "wmav1"), "wmv1", "wmav1", "", 44100,
+                               2, 64000, false, ".wmv", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JobBuilder, AudioProfileHasNoVideo) {
