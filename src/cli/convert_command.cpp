@@ -81,6 +81,7 @@ bool ApplyRequest(const TConvertRequest& r, TTree& e, std::string& error) {
     e.AudioTrack = *r.AudioTrack;
   }
   if (r.Subtitles) e.SubtitlesOff = !*r.Subtitles;
+  if (r.CopyStreams) e.CopyStreams = *r.CopyStreams;
   if (r.Start || r.End) {
     e.ClipStart = r.Start.value_or(0);
     if (r.End) {
@@ -318,7 +319,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
           if (!info.Note.empty() && !request.Quiet && !events)
             std::fprintf(err, "%s: %s\n", job.path.c_str(), info.Note.c_str());
           if (events) {
-            events->Done(job.path, job.output);
+            events->Done(job.path, job.output, info.Note);
           } else {
             std::fprintf(out, "%s\n", job.output.c_str());
             std::fflush(out);
