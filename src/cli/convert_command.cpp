@@ -27,6 +27,7 @@
 #include "core/jobs/job_queue.h"
 #include "core/jobs/output_check.h"
 #include "core/jobs/part_file.h"
+#include "core/jobs/stream_fit.h"
 #include "core/run/run_progress.h"
 #include "engine/audio_tracks.h"
 
@@ -233,7 +234,9 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     job->effects.Prepare(request.Effects, programDir);  // opened once above already
     const int task = queue.QueueInput(-1, builder.BuildInputOptions(entry), true);
     TOutputOptions output;
-    if (task < 0 || !builder.BuildOutputOptions(entry, output) || !queue.QueueOutput(task, output, entry)) {
+    const bool built = task >= 0 && builder.BuildOutputOptions(entry, output);
+    if (built) CopyFittingStreams(entry, builder.Settings, output);
+    if (!built || !queue.QueueOutput(task, output, entry)) {
       PrintFailure(err, path, queue.LastError());
       if (events) events->Failed(path, queue.LastError());
       ++failed;

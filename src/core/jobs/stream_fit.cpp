@@ -80,6 +80,15 @@ std::string ProfileMisfit(const TVideoStreamInfo& s, int boxWidth, int boxHeight
   }
 }
 
+// A quick clip copies from the key frame before its start, whose lead-in gets times before
+// zero: MP4 and MOV keep them and players start at zero; other containers would move the
+// lead-in into the output.
+bool KeepsTimesBeforeZero(const TOutputOptions& r) {
+  const AVOutputFormat* format = lav::av_guess_format(r.FileFormat.empty() ? nullptr : r.FileFormat.c_str(),
+                                                      ("x" + r.FileExt).c_str(), nullptr);
+  return format && (format->flags & AVFMT_TS_NEGATIVE);
+}
+
 bool ParseSize(const std::string& text, int& width, int& height) {
   const std::size_t x = text.find('x');
   if (x == std::string::npos) return false;
@@ -142,6 +151,7 @@ std::string TStreamFit::VideoMisfit(const TVideoStreamInfo& s) const {
   if (std::string common = CommonMisfit(); !common.empty()) return common;
   if (entry_.CropOn) return "crop";
   if (entry_.EffectOn || r.CustomHook) return "effect";
+  if (entry_.ClipOn && !KeepsTimesBeforeZero(r)) return "quick clip";
   if (!r.VideoFilters.empty() || !ExtOption(r.ExtOptions, "vfilters").empty() ||
       !ExtOption(r.ExtOptions, "deinterlace").empty())
     return "filter";

@@ -32,9 +32,13 @@ std::string PacketSums(const std::string& file, const char* kind) {
   std::string sums;
   for (std::string line; std::getline(lines, line);) {
     if (line.empty() || line[0] == '#') continue;
-    // stream, dts, pts, duration, size, hash: the timing belongs to the container.
-    const std::size_t size = line.rfind(',', line.rfind(',') - 1);
-    sums += line.substr(size + 1) + "\n";
+    // stream, dts, pts, duration, size, hash, then any side data: the timing and the side
+    // data (samples to skip at a cut) belong to the container.
+    std::istringstream fields(line);
+    std::string field;
+    for (int i = 0; i < 6 && std::getline(fields, field, ','); ++i)
+      if (i >= 4) sums += field;
+    sums += "\n";
   }
   return sums;
 }
@@ -43,6 +47,8 @@ struct TCopyCase {
   const char* name;
   void (*change)(vm::TTree&);
   bool videoCopied, audioCopied;
+  bool quickClip = false;  // clip mode "Speed"
+  std::int64_t length = 2'000'000;
 };
 
 class StreamCopyConversionTest : public ::testing::Test {
@@ -76,6 +82,9 @@ TEST_F(StreamCopyConversionTest, CopiesWhatFitsAndConvertsTheRest) {
       {"rates above the profile's", [](vm::TTree& e) { e.VideoBitrate = 100000, e.AudioBitrate = 32000; },
        false, false},
       {"copying off", [](vm::TTree& e) { e.CopyStreams = 0; }, false, false},
+      // The copy starts at the key frame at 0; the lead-in before the clip lies before zero.
+      {"quick clip", [](vm::TTree& e) { e.ClipOn = true, e.ClipStart = 1'000'000, e.ClipEnd = 2'000'000; },
+       true, true, true, 1'000'000},
   };
   for (const TCopyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,16 +100,23 @@ TEST_F(StreamCopyConversionTest, CopiesWhatFitsAndConvertsTheRest) {
     vm::ApplyProfileToEntry(entry, catalogue.FormatList()[static_cast<std::size_t>(index)], index);
     c.change(entry);
 
-    const auto run = vmtest::ConvertEntry(entry, vmtest::ScratchDir("stream_copy"));
+    const auto run = vmtest::ConvertEntry(entry, vmtest::ScratchDir("stream_copy"), !c.quickClip);
     ASSERT_EQ(run.Problem(), "");
     const std::string output = run.Output.FileName;
     EXPECT_EQ(run.Output.VideoCodec == "copy", c.videoCopied) << run.Output.VideoCodec;
     EXPECT_EQ(run.Output.AudioCodec == "copy", c.audioCopied) << run.Output.AudioCodec;
     EXPECT_EQ(PacketSums(output, "v") == sourceVideo, c.videoCopied);
-    EXPECT_EQ(PacketSums(output, "a") == sourceAudio, c.audioCopied);
+    const std::string audio = PacketSums(output, "a");
+    if (c.quickClip) {
+      // The sound from the seek on: a run of the source's own packets.
+      EXPECT_NE(sourceAudio.find(audio), std::string::npos);
+      EXPECT_GT(audio.size(), sourceAudio.size() / 3);
+    } else {
+      EXPECT_EQ(audio == sourceAudio, c.audioCopied);
+    }
     // Copied or not, the output lasts as long as the source: the run's check passes it.
     std::string error;
-    EXPECT_NEAR(vm::TOutputCheck::MeasureDuration(output, error), 2'000'000, 100'000) << error;
+    EXPECT_NEAR(vm::TOutputCheck::MeasureDuration(output, error), c.length, 100'000) << error;
   }
 }
 

@@ -126,6 +126,14 @@ TEST_F(StreamFitTest, CopiesOnlyWhatTheConversionWouldNotChange) {
          s.ClipAccurate = false;
        },
        "", ""},
+      {"quick clip into Matroska",
+       [](TTree& e, vm::TJobSettings& s, auto&, auto&) {
+         e.ClipOn = true, e.ClipEnd = 1000000;
+         e.Extension = ".mkv";
+         s.ClipAccurate = false;
+       },
+       "quick clip", ""},
+      {"Matroska without a clip", [](TTree& e, auto&, auto&, auto&) { e.Extension = ".mkv"; }, "", ""},
       {"merge", [](auto&, vm::TJobSettings& s, auto&, auto&) { s.MergePass = true; }, "merge", "merge"},
       {"other codecs",
        [](auto&, auto&, TVideoStreamInfo& v, TAudioStreamInfo& a) {
