@@ -108,7 +108,7 @@ TEST_F(ProfileSettingsTest, AdvancedAndTheMenuItemOpenTheWindowForTheSelectedEnt
   EXPECT_TRUE(main->Button_set->isEnabled());
   EXPECT_TRUE(menuItem->isEnabled());
   EXPECT_EQ(settings->windowTitle(), "Profile settings");
-  EXPECT_EQ(settings->size(), QSize(482, 332));
+  EXPECT_EQ(settings->size(), QSize(482, 356));  // with the copy choice below the groups
   EXPECT_FALSE(settings->Norm->isVisibleTo(settings));
 
   const vm::TFormat& p = Profile(Entry(0).ProfileIndex);
