@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/text_format.h"
+#include "core/catalogue/format.h"
 #include "engine/audio_tracks.h"
 
 namespace vm::cli {
@@ -64,7 +65,8 @@ bool ParseClipTime(const std::string& text, std::int64_t& microseconds) {
 }
 
 bool ReadOptions(const std::vector<std::string>& args, const std::map<std::string, TOptionReader>& readers,
-                 std::vector<std::string>& files, bool& quiet, std::string& error, bool* json) {
+                 std::vector<std::string>& files, bool& quiet, std::string& error, bool* json,
+                 const std::map<std::string, std::function<void()>>* flags) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
@@ -82,6 +84,10 @@ bool ReadOptions(const std::vector<std::string>& args, const std::map<std::strin
     }
     if (json && arg == "--json") {
       *json = true;
+      continue;
+    }
+    if (flags && flags->count(arg)) {
+      flags->at(arg)();
       continue;
     }
     std::optional<std::string> inlineValue;
@@ -221,7 +227,11 @@ bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& r, 
   };
   AddEffectReaders(readers, r.Effects);
 
-  if (!ReadOptions(args, readers, r.Files, r.Quiet, error, &r.Json)) return false;
+  const std::map<std::string, std::function<void()>> flags = {
+      {"--copy-if-fits", [&r] { r.CopyStreams = kCopyAudio | kCopyVideo; }},
+      {"--no-copy", [&r] { r.CopyStreams = 0; }},
+  };
+  if (!ReadOptions(args, readers, r.Files, r.Quiet, error, &r.Json, &flags)) return false;
   if (r.Files.empty()) {
     error = "no file to convert";
     return false;

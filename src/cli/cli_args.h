@@ -2,6 +2,7 @@
 // The command line of "vidmoor-cli convert": options into one request, with the usage error
 // that a wrong option gives.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,14 +35,19 @@ struct TConvertRequest {
   std::optional<bool> KeepHdr;    // --hdr keep|sdr
   std::optional<int> AudioTrack;  // 1..n, or -1 for all (engine/audio_tracks.h)
   bool CropAuto = false;          // --crop auto: crop the black bars found in the file
+  // --copy-if-fits: every stream that already fits is copied; --no-copy: none; else the
+  // profile's choice (kCopyAudio, kCopyVideo).
+  std::optional<int> CopyStreams;
 };
 
 // The option loop of the commands: files, "--", -q/--quiet, --json (where `json` is given),
 // "--option=value" or "--option value"
-// (-p and -o for --profile and --output), each value handed to its reader. False with a
-// message for an unknown option, a missing value or a value its reader refuses.
+// (-p and -o for --profile and --output), each value handed to its reader, and the options
+// without a value that `flags` names. False with a message for an unknown option, a missing
+// value or a value its reader refuses.
 bool ReadOptions(const std::vector<std::string>& args, const std::map<std::string, TOptionReader>& readers,
-                 std::vector<std::string>& files, bool& quiet, std::string& error, bool* json = nullptr);
+                 std::vector<std::string>& files, bool& quiet, std::string& error, bool* json = nullptr,
+                 const std::map<std::string, std::function<void()>>* flags = nullptr);
 
 // False with a message for an unknown option, a missing or malformed value, or no file.
 bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& request, std::string& error);

@@ -92,7 +92,11 @@ void PrintUsage(std::FILE* out) {
       "  --crop auto            crop the black bars found in the file (or its --start/--end\n"
       "                         section); without bars nothing is cropped\n"
       "  --subtitles keep|none  keep the source's subtitle tracks where the output can hold\n"
-      "                         them (the default), or leave them out\n",
+      "                         them (the default), or leave them out\n"
+      "  --copy-if-fits         copy the source's video and audio instead of converting them\n"
+      "                         where they already are what the profile makes (by default\n"
+      "                         audio, and video in the general MP4, MKV and MOV profiles)\n"
+      "  --no-copy              convert every stream, even one that already fits\n",
       out);
   std::fputs(EffectUsage(), out);
   std::fputs(

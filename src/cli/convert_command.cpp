@@ -28,6 +28,7 @@
 #include "core/jobs/job_queue.h"
 #include "core/jobs/output_check.h"
 #include "core/jobs/part_file.h"
+#include "core/jobs/stream_fit.h"
 #include "core/run/run_progress.h"
 #include "engine/audio_tracks.h"
 
@@ -82,6 +83,7 @@ bool ApplyRequest(const TConvertRequest& r, TTree& e, std::string& error) {
     e.AudioTrack = *r.AudioTrack;
   }
   if (r.Subtitles) e.SubtitlesOff = !*r.Subtitles;
+  if (r.CopyStreams) e.CopyStreams = *r.CopyStreams;
   if (r.Start || r.End) {
     e.ClipStart = r.Start.value_or(0);
     if (r.End) {
@@ -243,7 +245,9 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
     job->effects.Prepare(request.Effects, programDir);  // opened once above already
     const int task = queue.QueueInput(-1, builder.BuildInputOptions(entry), true);
     TOutputOptions output;
-    if (task < 0 || !builder.BuildOutputOptions(entry, output) || !queue.QueueOutput(task, output, entry)) {
+    const bool built = task >= 0 && builder.BuildOutputOptions(entry, output);
+    if (built) CopyFittingStreams(entry, builder.Settings, output);
+    if (!built || !queue.QueueOutput(task, output, entry)) {
       PrintFailure(err, path, queue.LastError());
       if (events) events->Failed(path, queue.LastError());
       ++failed;
@@ -329,7 +333,7 @@ int ConvertCommand(const std::vector<std::string>& args, std::FILE* out, std::FI
           if (!info.Note.empty() && !request.Quiet && !events)
             std::fprintf(err, "%s: %s\n", job.path.c_str(), info.Note.c_str());
           if (events) {
-            events->Done(job.path, job.output);
+            events->Done(job.path, job.output, info.Note);
           } else {
             std::fprintf(out, "%s\n", job.output.c_str());
             std::fflush(out);

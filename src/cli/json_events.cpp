@@ -54,17 +54,18 @@ void TJsonEvents::Progress(const std::string& input, std::int64_t current, std::
   Line(json.Text());
 }
 
-void TJsonEvents::Done(const std::string& input, const std::string& output) {
+void TJsonEvents::Done(const std::string& input, const std::string& output, const std::string& note) {
   ++done_;
   const auto known = clocks_.find(input);
   const double seconds = SecondsSince(known != clocks_.end() ? known->second.started : runStarted_);
-  Line(TJsonObject()
-           .Add("event", "done")
-           .Add("input", input)
-           .Add("output", output)
-           .Add("seconds", seconds)
-           .Add("check", "ok")
-           .Text());
+  TJsonObject line;
+  line.Add("event", "done")
+      .Add("input", input)
+      .Add("output", output)
+      .Add("seconds", seconds)
+      .Add("check", "ok");
+  if (!note.empty()) line.Add("note", note);
+  Line(line.Text());
 }
 
 void TJsonEvents::Failed(const std::string& input, const std::string& reason) {

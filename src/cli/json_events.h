@@ -17,7 +17,9 @@ class TJsonEvents {
   // Times in microseconds; total <= 0 when unknown. `fps` is the conversion's speed.
   void Progress(const std::string& input, std::int64_t current, std::int64_t total, int fps,
                 const char* pass = nullptr);
-  void Done(const std::string& input, const std::string& output);
+  // `note`: what the user should know of the output (copied streams, a short source); left
+  // out when empty.
+  void Done(const std::string& input, const std::string& output, const std::string& note = "");
   void Failed(const std::string& input, const std::string& reason);
   void Skipped(const std::string& input, const std::string& reason);
   // The counts of the results above.

@@ -275,6 +275,8 @@ void TCustomAVProbe::GetAudioStreamInfo(int index, TAudioStreamInfo& info) {
   info.Channels = stream.codecpar->ch_layout.nb_channels;
   info.SampleRate = stream.codecpar->sample_rate;
   info.SampleFormat = stream.codecpar->format;
+  info.CodecId = stream.codecpar->codec_id;
+  info.Profile = stream.codecpar->profile;
 }
 
 void TCustomAVProbe::GetVideoStreamInfo(int index, TVideoStreamInfo& info) {
@@ -313,6 +315,15 @@ void TCustomAVProbe::GetVideoStreamInfo(int index, TVideoStreamInfo& info) {
   info.PixelFormat = p.format;
   info.FrameRateNum = stream.r_frame_rate.num;
   info.FrameRateDen = stream.r_frame_rate.den;
+  info.CodecId = p.codec_id;
+  info.Profile = p.profile;
+  info.Level = p.level;
+  info.FieldOrder = p.field_order;
+  info.ColorPrimaries = p.color_primaries;
+  info.ColorTransfer = p.color_trc;
+  info.ColorSpace = p.color_space;
+  info.ColorRange = p.color_range;
+  info.StoredHeight = p.height;
 }
 
 std::string TCustomAVProbe::GetInfoText() {

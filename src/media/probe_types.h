@@ -29,6 +29,9 @@ struct TAudioStreamInfo {
   int Channels = -1;
   int SampleRate = -1;
   int SampleFormat = -1;
+  // The codec library's own codec id and profile (-1 unknown): what a copy would keep.
+  int CodecId = -1;
+  int Profile = -1;
 };
 
 struct TVideoStreamInfo {
@@ -47,6 +50,17 @@ struct TVideoStreamInfo {
   int PixelFormat = -1;
   int FrameRateNum = -1;
   int FrameRateDen = -1;
+  // The codec library's values (-1 unknown): what a copy would keep, and what decides
+  // whether converting would deinterlace or change the colours.
+  int CodecId = -1;
+  int Profile = -1;
+  int Level = -1;
+  int FieldOrder = -1;
+  int ColorPrimaries = -1;
+  int ColorTransfer = -1;
+  int ColorSpace = -1;
+  int ColorRange = -1;
+  int StoredHeight = -1;  // the height as stored, before any turn
 };
 
 // Seek flags; the bits equal the codec library's.

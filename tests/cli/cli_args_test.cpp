@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_args.h"
+#include "core/catalogue/format.h"
 
 namespace {
 
@@ -103,6 +104,23 @@ TEST(ConvertArgs, UsageErrorsSayWhatIsWrong) {
     std::string error;
     EXPECT_FALSE(vm::cli::ParseConvertArgs(args, r, error)) << message;
     EXPECT_EQ(error, message);
+  }
+}
+
+// Without either flag the profile decides; the last flag given wins.
+TEST(ConvertArgs, CopyFlagsTakeNoValue) {
+  const std::vector<std::pair<std::vector<std::string>, std::optional<int>>> cases = {
+      {{"a.avi"}, std::nullopt},
+      {{"--copy-if-fits", "a.avi"}, vm::kCopyAudio | vm::kCopyVideo},
+      {{"a.avi", "--no-copy"}, 0},
+      {{"--no-copy", "--copy-if-fits", "a.avi"}, vm::kCopyAudio | vm::kCopyVideo},
+  };
+  for (const auto& [args, copy] : cases) {
+    TConvertRequest r;
+    std::string error;
+    ASSERT_TRUE(vm::cli::ParseConvertArgs(args, r, error)) << error;
+    EXPECT_EQ(r.CopyStreams, copy) << args[0];
+    EXPECT_EQ(r.Files, std::vector<std::string>{"a.avi"});
   }
 }
 

@@ -148,6 +148,22 @@ TEST_F(CliJsonTest, ConvertTellsOneResultPerInputThenTheSummary) {
   EXPECT_EQ(run.err.find("%"), std::string::npos) << run.err;  // no progress bar beside the events
 }
 
+// A source that already is what the profile makes: its streams are copied, and the done
+// event says so.
+TEST_F(CliJsonTest, DoneTellsOfCopiedStreams) {
+  const std::string source =
+      vmtest::Generate("fit-h264-aac-2s.mp4",
+                       "-f lavfi -i testsrc=duration=2:size=320x240:rate=25 -f lavfi -i "
+                       "sine=duration=2:sample_rate=48000 -ac 2 "
+                       "-c:v libx264 -preset ultrafast -b:v 300k -pix_fmt yuv420p -c:a aac -b:a 96k");
+  const TCliRun run =
+      Cli({"convert", "--json", "-p", "MP4 - H.264/AAC (1280x720)", "-o", dir_ + "out", source});
+  EXPECT_EQ(run.code, 0) << run.err;
+  const auto done = Events(JsonLines(run.out), "done");
+  ASSERT_EQ(done.size(), 1u) << run.out;
+  EXPECT_EQ(Text(done[0], "note"), "Video: copied (already fits); Audio: copied (already fits)");
+}
+
 // The local form of the README's recipe for many machines: GNU parallel hands each file to
 // its own vidmoor-cli, and the JSON lines tell which output came from which input.
 TEST_F(CliJsonTest, GnuParallelSpreadsAFolderOverProcesses) {

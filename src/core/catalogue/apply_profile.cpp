@@ -30,6 +30,7 @@ void ApplyProfileToEntry(TTree& entry, const TFormat& p, int index) {
   entry.Norm = p.Norm;
   entry.Formate = p.Formate;
   entry.KeepHdr = p.KeepHdr;
+  entry.CopyStreams = ProfileCopyStreams(p);
   // A track the user picked stays; "all" comes and goes with the profile.
   if (p.AllAudioTracks)
     entry.AudioTrack = kAllAudioTracks;

@@ -38,6 +38,9 @@ struct TFormat {
   int Formate = 0;
   bool KeepHdr = false;         // H.265/AV1: HDR sources stay 10-bit HDR instead of becoming SDR
   bool AllAudioTracks = false;  // every source audio track is converted (MKV and MP4 keep them)
+  // The source streams copied when they already fit (kCopyAudio, kCopyVideo); -1: the
+  // default for the profile's kind (ProfileCopyStreams).
+  int CopyStreams = -1;
 
   bool HasVideo() const { return Width != 0; }
 };
@@ -45,6 +48,18 @@ struct TFormat {
 // Encoders that can keep HDR pictures (10-bit H.265 and AV1): "Keep HDR" applies to them.
 inline bool CanKeepHdr(const std::string& videoEncoder) {
   return videoEncoder == "libx265" || videoEncoder == "libsvtav1" || videoEncoder == "libaom-av1";
+}
+
+inline constexpr int kCopyAudio = 1;
+inline constexpr int kCopyVideo = 2;
+
+// The profile's own choice, else sound always, and pictures too in the general MP4, MKV and
+// MOV profiles: a device may not play every profile and level a source carries.
+inline int ProfileCopyStreams(const TFormat& f) {
+  if (f.CopyStreams >= 0) return f.CopyStreams & (kCopyAudio | kCopyVideo);
+  const bool general = f.categoryid == 1 && f.FourCC != "PSP " && f.FourCC != "PS3 " &&
+                       (f.Extension == ".mp4" || f.Extension == ".mkv" || f.Extension == ".mov");
+  return kCopyAudio | (general ? kCopyVideo : 0);
 }
 
 }  // namespace vm

@@ -99,6 +99,9 @@ struct TTree {
   bool SubtitlesOff = false;
   // Said after the state in the list ("the source ends at 00:00:01.7"); not kept.
   std::string StateNote;
+  // The source streams copied instead of converted when they already fit: kCopyAudio,
+  // kCopyVideo (catalogue/format.h); lists from before keep converting everything.
+  int CopyStreams = 0;
 
   bool operator==(const TTree&) const = default;
 };

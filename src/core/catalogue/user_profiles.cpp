@@ -22,6 +22,9 @@ TFormat ReadUserProfile(const TIniFile& ini, const std::string& s, const TFormat
   f.Formate = ini.ReadInteger(s, "Formate", -1);
   f.KeepHdr = ini.ReadInteger(s, "KeepHdr", 0) == 1;  // sections shifted from older files hold -1
   f.AllAudioTracks = ini.ReadInteger(s, "AllAudioTracks", 0) == 1;
+  // Profiles saved before the setting existed take the default of the profile they came from.
+  const int copy = ini.ReadInteger(s, "CopyStreams", -1);
+  f.CopyStreams = copy >= 0 ? copy : ProfileCopyStreams(base);
   return f;
 }
 

@@ -5,6 +5,7 @@
 #include "core/catalogue/entry_edits.h"
 #include "core/jobs/frame_size_rules.h"
 #include "core/jobs/part_file.h"
+#include "core/jobs/stream_fit.h"
 #include "engine/options/codec_compat.h"
 
 namespace vm {
@@ -88,7 +89,9 @@ bool TJobQueue::QueueEntry(TTree& entry) {
   const int task = QueueInput(-1, input, true);
   if (task < 0) return Fail();
   TOutputOptions output;
-  if (!builder_.BuildOutputOptions(entry, output) || !QueueOutput(task, output, entry)) return Fail();
+  if (!builder_.BuildOutputOptions(entry, output)) return Fail();
+  CopyFittingStreams(entry, builder_.Settings, output);
+  if (!QueueOutput(task, output, entry)) return Fail();
   return true;
 }
 

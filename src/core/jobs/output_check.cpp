@@ -4,6 +4,7 @@
 
 #include "common/text_format.h"
 #include "core/jobs/part_file.h"
+#include "core/jobs/stream_fit.h"
 #include "engine/av_entry_points.h"
 #include "engine/transcode/ext_options.h"
 #include "media/custom_av_probe.h"
@@ -130,6 +131,7 @@ TOutputExpectation TOutputCheck::Expect(const TTranscoder& transcoder, int taskI
   TOutputOptions output;
   transcoder.GetOutputOptions(taskIndex, 0, output);
   e.FileName = output.FileName;
+  e.FitCopies = output.FitCopies;
   const int inputs = transcoder.InputCount(taskIndex);
   std::int64_t length = 0;
   for (int i = 0; i < inputs; ++i) {
@@ -217,7 +219,10 @@ void TOutputCheck::Verify(TTerminateInfo& info) const {
       AsRead(expected_[static_cast<std::size_t>(info.TaskIndex)], info.ReadEnd, note);
   const std::string reason = Check(e);
   if (reason.empty()) {
-    if (!note.empty()) info.Note = info.Note.empty() ? note : info.Note + "; " + note;
+    const std::string copied =
+        TStreamFit::CopiedText(expected_[static_cast<std::size_t>(info.TaskIndex)].FitCopies);
+    for (const std::string& text : {note, copied})
+      if (!text.empty()) info.Note = info.Note.empty() ? text : info.Note + "; " + text;
     return;
   }
   info.Finished = false;

@@ -16,6 +16,7 @@ struct TOutputExpectation {
   bool Audio = false;          // the same for sound
   std::int64_t Duration = -1;  // microseconds; -1 when a source's length is unknown: not checked
   std::int64_t Start = 0;      // microseconds: where the section begins in the first source
+  int FitCopies = 0;           // the streams copied because they already fit: told when done
 };
 
 class TOutputCheck {
@@ -24,8 +25,8 @@ class TOutputCheck {
   void Prepare(const TTranscoder& transcoder);
   // A task that finished without error becomes a failure with the reason when its output
   // does not hold up against what the engine read (its ReadEnd, else the sources' headers);
-  // a source that ended before its header said gets a note. Safe on the engine's event
-  // threads: nothing here changes during a run.
+  // a source that ended before its header said gets a note, and so do copied streams. Safe on the engine's
+  // event threads: nothing here changes during a run.
   void Verify(TTerminateInfo& info) const;
   // Verify, then the task's temporary output gets its final name when it holds up and is
   // removed when not (failed, stopped, or the name could not be given).

@@ -34,7 +34,7 @@ namespace {
 QPushButton* Button(QWidget* parent, const char* name, const char* caption, int x) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
-  button->setGeometry(x, 290, 86, 28);
+  button->setGeometry(x, 314, 86, 28);
   return button;
 }
 
@@ -43,7 +43,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, int 
 TForm_seting::TForm_seting(TProfileSettingsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
   setObjectName("Form_seting");
   setWindowTitle("Profile settings");
-  setFixedSize(482, 332);
+  setFixedSize(482, 356);
   setModal(true);
   auto* video = new QGroupBox("Video", this);
   // The audio side is wider: its items ("Keep original volume") are the longest.
@@ -86,6 +86,21 @@ TForm_seting::TForm_seting(TProfileSettingsHost& host, QWidget* parent) : QDialo
     if (entry_) entry_->SubtitlesOff = !on;
   });
 
+  // Below both groups: it concerns pictures and sound alike. Partly checked: sound only.
+  Copy_Fitting = new QCheckBox("Copy streams that already fit", this);
+  Copy_Fitting->setObjectName("Copy_Fitting");
+  Copy_Fitting->setGeometry(12, 284, 460, 22);
+  Copy_Fitting->setTristate(true);
+  Copy_Fitting->setToolTip(
+      "A source stream that already is what this profile makes is copied instead of converted: "
+      "checked for video and audio, partly checked for audio only");
+  connect(Copy_Fitting, &QCheckBox::stateChanged, this, [this](int state) {
+    if (!entry_) return;
+    entry_->CopyStreams = state == Qt::Checked            ? kCopyAudio | kCopyVideo
+                          : state == Qt::PartiallyChecked ? kCopyAudio
+                                                          : 0;
+  });
+
   bsSkinButton3 = Button(this, "bsSkinButton3", "Save as", 10);
   bsSkinButton1 = Button(this, "bsSkinButton1", "Default", 102);
   Button_OK = Button(this, "Button_OK", "OK", 294);
@@ -120,6 +135,14 @@ void TForm_seting::ShowSubtitleChoice() {
   Subtitles_Keep->setChecked(entry_ && !entry_->SubtitlesOff);
 }
 
+void TForm_seting::ShowCopyChoice() {
+  const QSignalBlocker quiet(Copy_Fitting);
+  const int copy = entry_ ? entry_->CopyStreams : 0;
+  Copy_Fitting->setCheckState((copy & kCopyVideo)   ? Qt::Checked
+                              : (copy & kCopyAudio) ? Qt::PartiallyChecked
+                                                    : Qt::Unchecked);
+}
+
 void TForm_seting::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
@@ -137,6 +160,7 @@ bool TForm_seting::FormActivate() {
   ShowKeepHdr();
   FillAudioTracks(*entry_);
   ShowSubtitleChoice();
+  ShowCopyChoice();
   // A profile made from a user profile is not saved again.
   bsSkinButton3->setEnabled(entry_->ProfileIndex <= host_.Catalogue().LastBuiltinProfile());
   return true;
@@ -180,6 +204,7 @@ void TForm_seting::bsSkinButton1Click() {
   entry->SubtitlesOff = false;
   FillLists(*entry, true);
   ShowSubtitleChoice();
+  ShowCopyChoice();
 }
 
 void TForm_seting::reject() {
@@ -187,6 +212,7 @@ void TForm_seting::reject() {
     copy_.RestoreInto(*entry);
     FillLists(*entry, false);
     ShowSubtitleChoice();
+    ShowCopyChoice();
     bsSkinButton3->setEnabled(entry->ProfileIndex <= host_.Catalogue().LastBuiltinProfile());
   }
   QDialog::reject();

@@ -50,6 +50,8 @@ class TForm_seting : public QDialog {
   QPushButton* Button_OK = nullptr;
   QPushButton* bsSkinButton2 = nullptr;  // "Cancel"
   QComboBox* Audio_Track = nullptr;      // the source's audio track; enabled for several
+  // "Copy streams that already fit": checked video and audio, partly checked audio only.
+  QCheckBox* Copy_Fitting = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -63,6 +65,7 @@ class TForm_seting : public QDialog {
   void ShowKeepHdr();
   void FillAudioTracks(const TTree& entry);
   void ShowSubtitleChoice();  // the entry's subtitle choice in its box
+  void ShowCopyChoice();      // the entry's copy choice in its box
   TProfileSettingsHost& host_;
   TForm_SavePro* savePro_ = nullptr;
   TSettingsCopy copy_;

@@ -79,6 +79,9 @@ struct TOutputOptions {
   std::string ExtOptions;
   int Tag = 0;
   int AudioTrack = 0;  // the source audio track: 0 the default one, 1..n, -1 all (audio_tracks.h)
+  // The streams set to "copy" because the source's already are what the profile makes:
+  // 1 sound, 2 pictures; told to the user when the task is done.
+  int FitCopies = 0;
 };
 
 void InitInputOptions(TInputOptions& options);

@@ -109,7 +109,7 @@ TEST_F(ProfileSettingsTest, AdvancedAndTheMenuItemOpenTheWindowForTheSelectedEnt
   EXPECT_TRUE(main->Button_set->isEnabled());
   EXPECT_TRUE(menuItem->isEnabled());
   EXPECT_EQ(settings->windowTitle(), "Profile settings");
-  EXPECT_EQ(settings->size(), QSize(482, 332));
+  EXPECT_EQ(settings->size(), QSize(482, 356));  // with the copy choice below the groups
   EXPECT_FALSE(settings->Norm->isVisibleTo(settings));
 
   const vm::TFormat& p = Profile(Entry(0).ProfileIndex);
@@ -557,4 +557,44 @@ TEST_F(ProfileSettingsTest, EncoderBoxesOfferTheContainersEncodersAndTheChoiceIs
   EXPECT_EQ(items(settings->Video_Encoder), std::vector<std::string>{"h263"});
   EXPECT_EQ(items(settings->Audio_Encoder), std::vector<std::string>{"libopencore_amrnb"});
   settings->bsSkinButton2->click();
+}
+
+// One box for both kinds: checked copies video and audio, partly checked audio only. The
+// profile's kind gives the default; Cancel and "Default" put it back like every setting.
+TEST_F(ProfileSettingsTest, CopyStreamsBoxSetsWhatMayBeCopied) {
+  Open("settings-copy-streams");
+  AddClips(1);
+  vm::TTree& e = Entry(0);
+  auto* copy = settings->findChild<QCheckBox*>("Copy_Fitting");
+  ASSERT_NE(copy, nullptr);
+  const auto& list = main->Catalogue().FormatList();
+  const int general = main->Catalogue().IndexOfName("MP4 - H.264/AAC (1280x720)");
+  const int phone = main->Catalogue().IndexOfName("Phone - MP4 H.264 (640x360)");
+  ASSERT_TRUE(main->Catalogue().IsValidIndex(general) && main->Catalogue().IsValidIndex(phone));
+  vm::ApplyProfileToEntry(e, list[static_cast<std::size_t>(phone)], phone);
+  ASSERT_TRUE(settings->FormActivate());
+  EXPECT_EQ(copy->checkState(), Qt::PartiallyChecked) << "a device profile copies sound only";
+  settings->bsSkinButton2->click();
+
+  vm::ApplyProfileToEntry(e, list[static_cast<std::size_t>(general)], general);
+  ASSERT_TRUE(settings->FormActivate());
+  EXPECT_EQ(copy->checkState(), Qt::Checked);
+  const std::pair<Qt::CheckState, int> states[] = {{Qt::PartiallyChecked, vm::kCopyAudio},
+                                                   {Qt::Unchecked, 0},
+                                                   {Qt::Checked, vm::kCopyAudio | vm::kCopyVideo}};
+  for (const auto& [state, copies] : states) {
+    copy->setCheckState(state);
+    EXPECT_EQ(e.CopyStreams, copies) << state;
+  }
+  copy->setCheckState(Qt::Unchecked);
+  settings->bsSkinButton2->click();
+  EXPECT_EQ(e.CopyStreams, vm::kCopyAudio | vm::kCopyVideo);
+  EXPECT_EQ(copy->checkState(), Qt::Checked);
+
+  ASSERT_TRUE(settings->FormActivate());
+  copy->setCheckState(Qt::Unchecked);
+  settings->bsSkinButton1->click();
+  EXPECT_EQ(e.CopyStreams, vm::kCopyAudio | vm::kCopyVideo);
+  EXPECT_EQ(copy->checkState(), Qt::Checked);
+  settings->Button_OK->click();
 }

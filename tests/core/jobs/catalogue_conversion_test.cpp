@@ -164,6 +164,7 @@ TEST_P(CatalogueConversionTest, ConvertsIntoWhatTheProfileSays) {
     entry.Duration = 1'000'000;
     ASSERT_TRUE(vm::ProfileSuitsEntry(entry, profile));
     vm::ApplyProfileToEntry(entry, profile, GetParam());
+    entry.CopyStreams = 0;  // the profile's own encoders are what is checked here
 
     const auto run =
         vmtest::ConvertEntry(entry, vmtest::ScratchDir("catalogue_" + std::to_string(GetParam())));
