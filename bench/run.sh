@@ -28,8 +28,9 @@ measure() {  # prints "seconds kilobytes cpu-seconds"
 }
 median() { sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
 
-# Wall time on a busy machine is noisy; CPU time (user + system) shows the work each did.
-printf "%-14s %9s %9s %7s %9s %9s %7s %7s\n" job ours_s ffmpeg_s time_x ours_MB ffmpeg_MB mem_x cpu_x
+# Wall time on a busy machine is noisy; CPU time (user + system) shows the work each did, and
+# CPU ÷ wall the cores each kept busy (both programs run at the nice level this script has).
+printf "%-14s %9s %9s %7s %9s %9s %7s %7s %11s\n" job ours_s ffmpeg_s time_x ours_MB ffmpeg_MB mem_x cpu_x cores_o/f
 echo "$JOBS" | while IFS='|' read -r name ours theirs ext; do
   [ -z "$ONLY" ] || [ "$ONLY" = "$name" ] || continue
   : >"$WORK/o_t"; : >"$WORK/o_m"; : >"$WORK/f_t"; : >"$WORK/f_m"; : >"$WORK/o_c"; : >"$WORK/f_c"
@@ -46,5 +47,5 @@ echo "$JOBS" | while IFS='|' read -r name ours theirs ext; do
   ot=$(median <"$WORK/o_t"); ft=$(median <"$WORK/f_t"); om=$(median <"$WORK/o_m"); fm=$(median <"$WORK/f_m")
   oc=$(median <"$WORK/o_c"); fc=$(median <"$WORK/f_c")
   awk -v n="$name" -v ot="$ot" -v ft="$ft" -v om="$om" -v fm="$fm" -v oc="$oc" -v fc="$fc" \
-    'BEGIN{printf "%-14s %9.2f %9.2f %7.2f %9.1f %9.1f %7.2f %7.2f\n", n, ot, ft, ot/ft, om/1024, fm/1024, om/fm, oc/fc}'
+    'BEGIN{printf "%-14s %9.2f %9.2f %7.2f %9.1f %9.1f %7.2f %7.2f %5.2f/%5.2f\n", n, ot, ft, ot/ft, om/1024, fm/1024, om/fm, oc/fc, oc/ot, fc/ft}'
 done
