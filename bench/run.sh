@@ -16,10 +16,13 @@ ffmpeg -nostdin -v error -f lavfi -i testsrc2=duration=20:size=1280x720:rate=25 
   -f lavfi -i sine=frequency=440:duration=20:sample_rate=48000 -ac 2 \
   -c:v libx264 -preset veryfast -crf 20 -c:a aac -b:a 160k "$SRC"
 
+# Our engine scales with bicubic and, as the pictures go from HD to SD size, converts the
+# matrix from BT.709 to BT.601 (limited range); the ffmpeg tool is given the same scale filter.
+SD=":in_color_matrix=bt709:in_range=limited:out_color_matrix=bt601:out_range=limited"
 # name | our options | ffmpeg options (same settings) | output extension
-JOBS="mpeg4_avi_mp3|-vcodec mpeg4 -acodec libmp3lame -s 640x480 -vb 1000000 -ab 128000 -ar 44100|-c:v mpeg4 -c:a libmp3lame -s 640x480 -b:v 1000000 -b:a 128000 -ar 44100|avi
-h264_mp4_aac|-vcodec libx264 -acodec aac -s 640x360 -vb 800000 -ab 128000|-c:v libx264 -c:a aac -s 640x360 -b:v 800000 -b:a 128000|mp4
-h263_3gp|-vcodec h263 -acodec aac -s 176x144 -vb 200000 -ab 32000 -ar 22050 -ac 1|-c:v h263 -c:a aac -s 176x144 -b:v 200000 -b:a 32000 -ar 22050 -ac 1|3gp
+JOBS="mpeg4_avi_mp3|-vcodec mpeg4 -acodec libmp3lame -s 640x480 -vb 1000000 -ab 128000 -ar 44100|-c:v mpeg4 -c:a libmp3lame -vf scale=640:480:flags=bicubic$SD -b:v 1000000 -b:a 128000 -ar 44100|avi
+h264_mp4_aac|-vcodec libx264 -acodec aac -s 640x360 -vb 800000 -ab 128000|-c:v libx264 -c:a aac -vf scale=640:360:flags=bicubic$SD -b:v 800000 -b:a 128000|mp4
+h263_3gp|-vcodec h263 -acodec aac -s 176x144 -vb 200000 -ab 32000 -ar 22050 -ac 1|-c:v h263 -c:a aac -vf scale=176:144:flags=bicubic$SD -b:v 200000 -b:a 32000 -ar 22050 -ac 1|3gp
 mp3_audio|-vn -acodec libmp3lame -ab 128000 -ar 44100|-vn -c:a libmp3lame -b:a 128000 -ar 44100|mp3"
 
 measure() {  # prints "seconds kilobytes cpu-seconds"
