@@ -39,7 +39,7 @@ void TCustomFFmpeg::BuildFilterGraph(TOutputStream& ost) {
     AVFilterGraph* graph = e.graph.get();
     // Filters' slice threads take the task's share of the cores, as its codecs do (0: all).
     // Set before the first filter is added, which starts the threads. The scalers run on one
-    // thread: their slice threads cost a third more CPU in all for no speed once the encoders
+    // thread: their slice threads cost far more CPU in all than they gain once the encoders
     // have threads of their own, and make the pictures depend on the number of cores.
     graph->nb_threads = options_.CodecThreadCount();
     // Pictures reach the graph already turned upright.
