@@ -1,6 +1,8 @@
 // vidmoor-bench: converts one file with the engine, for timing against the ffmpeg tool.
 //   vidmoor-bench -i IN [-f FMT] [-vcodec C] [-acodec C] [-s WxH] [-r RATE] [-vb BPS] [-ab BPS]
-//                 [-ar HZ] [-ac N] [-vpre PRESET] [-vn] [-an] OUT
+//                 [-ar HZ] [-ac N] [-vpre PRESET] [-vn] [-an] [--stages] OUT
+// --stages prints each stage's seconds at work and CPU seconds after the run: the stage
+// that works all the time limits the job.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
   std::string input;
   TOutputOptions o;
   InitOutputOptions(o);
+  bool stages = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string {
@@ -50,6 +53,8 @@ int main(int argc, char** argv) {
       o.DisableVideo = true;
     else if (a == "-an")
       o.DisableAudio = true;
+    else if (a == "--stages")
+      stages = true;
     else
       o.FileName = a;
   }
@@ -81,5 +86,8 @@ int main(int argc, char** argv) {
   };
   t.StartTask(0);
   std::fprintf(stderr, "\n");
+  if (stages && t.Task(task))
+    for (const TStageTime& s : t.Task(task)->StageTimes())
+      std::fprintf(stderr, "%-28s busy %7.2f s  cpu %7.2f s\n", s.name.c_str(), s.busySeconds, s.cpuSeconds);
   return failed ? 1 : 0;
 }

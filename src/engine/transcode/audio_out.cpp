@@ -168,8 +168,7 @@ void TCustomFFmpeg::AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* fra
     if (lav::av_frame_get_buffer(f, 0) < 0) Fail("Out of memory in do_audio_out");
     lav::av_audio_fifo_read(fifo, reinterpret_cast<void**>(f->extended_data), frameSize);
     f->pts = e.syncOpts;
-    if (lav::avcodec_send_frame(c, f) < 0) Fail("Audio encoding failed");
-    ReceivePackets(ost, "Audio encoding failed");
+    EncodeAudioFrame(ost, f);
     e.syncOpts += frameSize;
   }
 }
@@ -194,12 +193,23 @@ void TCustomFFmpeg::FlushAudio(TOutputStream& ost) {
     lav::av_samples_set_silence(f->extended_data, 0, size, c->ch_layout.nb_channels, c->sample_fmt);
     lav::av_audio_fifo_read(e.fifo.get(), reinterpret_cast<void**>(f->extended_data), left);
     f->pts = e.syncOpts;
-    if (lav::avcodec_send_frame(c, f) < 0) Fail("Audio encoding failed");
-    ReceivePackets(ost, "Audio encoding failed");
+    EncodeAudioFrame(ost, f);
     e.syncOpts += left;
   }
-  if (lav::avcodec_send_frame(c, nullptr) < 0) Fail("Audio encoding failed");
-  ReceivePackets(ost, "Audio encoding failed");
+  EncodeAudioFrame(ost, nullptr);
+}
+
+void TCustomFFmpeg::EncodeAudioFrame(TOutputStream& ost, AVFrame* frame) {
+  // The encoding stage keeps a reference of its own (none at the end of the stream).
+  std::shared_ptr<AVFrame> copy;
+  if (frame) {
+    copy.reset(lav::av_frame_clone(frame), TFrameFree{});
+    if (!copy) Fail("Out of memory in do_audio_out");
+  }
+  EncodeWork(ost, [this, &ost, copy](TPacketSink& out) {
+    if (lav::avcodec_send_frame(ost.enc->ctx.get(), copy.get()) < 0) Fail("Audio encoding failed");
+    ReceivePackets(ost, "Audio encoding failed", out);
+  });
 }
 
 }  // namespace vm

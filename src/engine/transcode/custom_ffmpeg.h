@@ -17,6 +17,7 @@
 #include "engine/transcode/deinterlacer.h"
 #include "engine/transcode/task_previewer.h"
 #include "engine/transcode/thread_priority.h"
+#include "engine/transcode/transcode_pipeline.h"
 #include "engine/transcode/transcode_records.h"
 #include "engine/transcode/transcode_streams.h"
 #include "engine/transcode/video_hook.h"
@@ -107,6 +108,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   // Counters of the last run.
   int DupFrames() const { return dupCount_; }
   int DropFrames() const { return dropCount_; }
+  // What each stage of the last run did (the loop first, then the encoders and the writer).
+  const std::vector<TStageTime>& StageTimes() const { return stageTimes_; }
 
   // TOptionHost
   bool AddStreamToLastOutput(AVMediaType kind) override;
@@ -168,8 +171,9 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   // Output (audio_out.cpp, video_out.cpp, packet_writer.cpp)
   void AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
   void FlushAudio(TOutputStream& ost);
+  void EncodeAudioFrame(TOutputStream& ost, AVFrame* frame);  // null: the end of the stream
   void VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* frame);
-  void EncodeVideoFrame(TOutputStream& ost, AVFrame* picture);
+  void EncodeVideoFrame(TOutputStream& ost, AVFrame* picture, std::int64_t tick, std::int64_t duration);
   // Picture pacing: the output clock chosen at set-up, pictures held until the next one's
   // time is known, and the last one placed for as long as it lasts.
   void SetupPicturePacing(TOutputStream& ost);
@@ -179,7 +183,7 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   std::int64_t ReachedEnd(const TOptionState& o) const;
   void SendPicture(TOutputStream& ost, AVFrame* picture, std::int64_t tick, std::int64_t duration);
   void SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitle& sub);
-  void ReceivePackets(TOutputStream& ost, const char* failure);
+  void ReceivePackets(TOutputStream& ost, const char* failure, TPacketSink& out);
   void WriteFrame(TOutputStream& ost, AVPacket* pkt);
   void FlushBitstreamFilters(TOutputStream& ost);
   void PassThroughFilters(TOutputStream& ost, std::size_t stage, AVPacket* pkt);  // null: end
@@ -213,7 +217,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   int joinPart_ = 0;
   std::int64_t runStart_ = 0;
   std::int64_t lastReport_ = 0;
-  std::int64_t videoSize_ = 0, audioSize_ = 0, extraSize_ = 0;
+  std::atomic<std::int64_t> videoSize_{0}, audioSize_{0};  // counted by the encoding stages
+  std::int64_t extraSize_ = 0;
   int dupCount_ = 0, dropCount_ = 0;
   bool countersChanged_ = false;
   std::FILE* vstatsFile_ = nullptr;
@@ -259,6 +264,25 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   std::condition_variable pauseChanged_;
   std::thread worker_;      // started by Start, joined by the destructor
   std::thread terminator_;  // ends a task that never started; joined by the destructor
+
+  // The stages of a run (transcode_stages.cpp): encoders and the writer on threads of their
+  // own where the outputs allow it.
+  void StartStages();
+  void FinishStages();
+  void EndStages();
+  // Work for the encoder of a stream, in the order given.
+  void EncodeWork(TOutputStream& ost, TTranscodePipeline::TEncodeWork work);
+  // A packet that needs no encoding to the writer, in its place among the encoded ones.
+  void HandOut(TOutputStream& ost, AVPacket* pkt);
+  int StreamNumber(const TOutputStream& ost) const;  // its place in ost_
+  // Bytes of the first output so far; read by the writer while it runs.
+  std::int64_t OutputBytes() const;
+  std::unique_ptr<TTranscodePipeline> pipeline_;  // the running thread only
+  std::vector<const TEncoder*> stageEncoders_;    // the encoding stages, in order
+  std::atomic<std::int64_t> writtenBytes_{0};     // OutputBytes after the writer's last packet
+  std::int64_t stagesStart_ = 0;
+  double stagesStartCpu_ = 0;
+  std::vector<TStageTime> stageTimes_;
 };
 
 // Reads the library clock in µs.

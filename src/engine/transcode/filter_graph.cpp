@@ -37,6 +37,11 @@ void TCustomFFmpeg::BuildFilterGraph(TOutputStream& ost) {
     e.graph.reset(lav::avfilter_graph_alloc());
     if (!e.graph) throw FFmpegException("Error opening filters!");
     AVFilterGraph* graph = e.graph.get();
+    // Filters' slice threads take the task's share of the cores, as its codecs do (0: all).
+    // Set before the first filter is added, which starts the threads. The scalers run on one
+    // thread: their slice threads cost far more CPU in all than they gain once the encoders
+    // have threads of their own, and make the pictures depend on the number of cores.
+    graph->nb_threads = options_.CodecThreadCount();
     // Pictures reach the graph already turned upright.
     const TUprightPicture upright = UprightPicture(*in, ost.source->rotation);
     const AVRational sar = upright.SampleAspect.num ? upright.SampleAspect : AVRational{1, 1};
@@ -72,9 +77,9 @@ void TCustomFFmpeg::BuildFilterGraph(TOutputStream& ost) {
       last = crop;
     }
     if (croppedW != innerW || croppedH != innerH || !e.scaleColour.empty()) {
-      AVFilterContext* scale =
-          AddFilter(graph, "scale", "scale",
-                    Format("%d:%d:flags=%d", innerW, innerH, options_.ScalerFlags()) + e.scaleColour);
+      AVFilterContext* scale = AddFilter(
+          graph, "scale", "scale",
+          Format("%d:%d:flags=%d:threads=1", innerW, innerH, options_.ScalerFlags()) + e.scaleColour);
       Link(last, scale);
       last = scale;
     }
@@ -92,7 +97,7 @@ void TCustomFFmpeg::BuildFilterGraph(TOutputStream& ost) {
       Link(last, pad);
       last = pad;
     }
-    graph->scale_sws_opts = lav::av_strdup(Format("flags=%d", options_.ScalerFlags()).c_str());
+    graph->scale_sws_opts = lav::av_strdup(Format("flags=%d:threads=1", options_.ScalerFlags()).c_str());
     const std::string text = options_.State().VFilters;
     if (!text.empty()) {
       TInOutPtr outputs(lav::avfilter_inout_alloc());

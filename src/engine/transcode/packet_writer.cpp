@@ -67,7 +67,7 @@ void TCustomFFmpeg::Mux(TOutputStream& ost, AVPacket* pkt) {
   // The end of what has been shown: a joined output's next part starts there.
   const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
   if (ts != AV_NOPTS_VALUE)
-    ost.outTime = std::max(ost.outTime, (ts + pkt->duration) * av_q2d(ost.st->time_base));
+    ost.outTime = std::max(ost.outTime.load(), (ts + pkt->duration) * av_q2d(ost.st->time_base));
   ++ost.frames;
   const int err = lav::av_interleaved_write_frame(outputs_[ost.file].ctx, pkt);
   if (err < 0 && IsDiskWriteError(err)) Fail(DiskWriteErrorText(outputs_[ost.file].fileName, err));

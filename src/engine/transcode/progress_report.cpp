@@ -11,13 +11,8 @@ void TCustomFFmpeg::Report(bool last, int fileIndex) {
   const TOptionState& o = options_.State();
   const std::int64_t now = ClockMicroseconds();
   lastReport_ = now;
-  std::int64_t size = 0;
-  if (!outputs_.empty() && outputs_[0].ctx && outputs_[0].ctx->pb) {
-    AVIOContext* pb = outputs_[0].ctx->pb;
-    size = lav::avio_size(pb);
-    if (size < 0) size = lav::avio_seek(pb, 0, SEEK_CUR);
-    if (size < 0) size = 0;
-  }
+  // While the writer runs, the file is its own; it leaves its size after each packet.
+  const std::int64_t size = pipeline_ && pipeline_->Threaded() ? writtenBytes_.load() : OutputBytes();
 
   // A joined output lists its streams once per part; every listing stands for the whole stream.
   auto written = [&](const TOutputStream& ost) {
@@ -30,7 +25,7 @@ void TCustomFFmpeg::Report(bool last, int fileIndex) {
   auto reached = [&](const TOutputStream& ost) {
     double t = 0;
     for (auto& other : ost_)
-      if (other->st == ost.st) t = std::max(t, other->outTime);
+      if (other->st == ost.st) t = std::max(t, other->outTime.load());
     return t;
   };
 
@@ -40,7 +35,7 @@ void TCustomFFmpeg::Report(bool last, int fileIndex) {
   float q = -1;
   for (auto& ost : ost_) {
     if (ost->kind != AVMEDIA_TYPE_VIDEO) continue;
-    const float quality = ost->copy ? -1.0f : ost->enc->lastQuality;
+    const float quality = ost->copy ? -1.0f : ost->enc->lastQuality.load();
     if (!video) {
       video = true;
       frameNumber = static_cast<int>(written(*ost));

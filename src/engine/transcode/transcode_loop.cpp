@@ -74,7 +74,7 @@ int TCustomFFmpeg::ChooseInput() {
     for (auto& ost : ost_) {
       if (outputs_[ost->file].part != joinPart_) continue;
       const std::int64_t done =
-          (ost->kind == AVMEDIA_TYPE_VIDEO && ost->encoding) ? ost->enc->frameNumber : ost->frames;
+          (ost->kind == AVMEDIA_TYPE_VIDEO && ost->encoding) ? ost->enc->frameNumber : ost->frames.load();
       if (done >= ost->maxFrames) return -2;
     }
     return inputs_[joinPart_].eof ? -1 : joinPart_;
@@ -83,7 +83,7 @@ int TCustomFFmpeg::ChooseInput() {
   double iptsMin = 1e100, optsMin = 1e100;
   for (auto& ost : ost_) {
     const std::int64_t done =
-        (ost->kind == AVMEDIA_TYPE_VIDEO && ost->encoding) ? ost->enc->frameNumber : ost->frames;
+        (ost->kind == AVMEDIA_TYPE_VIDEO && ost->encoding) ? ost->enc->frameNumber : ost->frames.load();
     if (done >= ost->maxFrames) return -2;
     TInputStream* ist = ost->source;
     const TInputFile& in = inputs_[ist->file];
@@ -109,6 +109,12 @@ void TCustomFFmpeg::Transcode() {
   encPacket_ = NewPacket();
   filtered_ = NewFrame();
   if (!packet_ || !encPacket_ || !filtered_) Fail("Out of memory");
+  // However the run ends, the stages end with it, before the codecs and files close.
+  struct TStagesEnd {
+    TCustomFFmpeg* task;
+    ~TStagesEnd() { task->EndStages(); }
+  } stagesEnd{this};
+  StartStages();
   int noPacketCount = 0;
 
   while (!stopRequested_) {
@@ -208,6 +214,7 @@ void TCustomFFmpeg::Transcode() {
   for (auto& ist : ist_)
     if (ist->decoding && !ist->flushed) ProcessPacket(*ist, nullptr);
   for (auto& ist : ist_) DrainEncoders(*ist);
+  FinishStages();
   for (auto& ost : ost_) FlushBitstreamFilters(*ost);
   for (auto& of : outputs_) {
     if (of.shared || !of.headerWritten || of.trailerWritten) continue;
@@ -422,7 +429,13 @@ void TCustomFFmpeg::FilteredOut(TOutputStream& ost, TInputStream& ist) {
       AVFrame* f;
       ~TUnrefFrame() { lav::av_frame_unref(f); }
     } unref{filtered_.get()};
-    if (filtered_->sample_aspect_ratio.num) e.ctx->sample_aspect_ratio = filtered_->sample_aspect_ratio;
+    // The encoder reads the pixel shape when it writes a header: a change goes in line with
+    // the pictures it is encoding.
+    const AVRational aspect = filtered_->sample_aspect_ratio;
+    if (aspect.num && av_cmp_q(aspect, e.aspectSent) != 0) {
+      e.aspectSent = aspect;
+      EncodeWork(ost, [&ost, aspect](TPacketSink&) { ost.enc->ctx->sample_aspect_ratio = aspect; });
+    }
     // Filters may retime pictures (frame rate, speed, padding): the encoder follows the
     // time each picture leaves the graph with.
     if (filtered_->pts != AV_NOPTS_VALUE)
@@ -466,7 +479,7 @@ void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPa
     videoSize_ += out->size;
   else if (ost.kind == AVMEDIA_TYPE_AUDIO)
     audioSize_ += out->size;
-  WriteFrame(ost, out);
+  HandOut(ost, out);
 }
 
 void TCustomFFmpeg::DrainEncoders(TInputStream& ist) {
@@ -483,8 +496,11 @@ void TCustomFFmpeg::DrainEncoders(TInputStream& ist) {
       if (e.graph && !stopRequested_ && lav::av_buffersrc_add_frame_flags(e.graphIn, nullptr, 0) >= 0)
         FilteredOut(*ost, ist);
       FinishPictures(*ost);
-      if (lav::avcodec_send_frame(e.ctx.get(), nullptr) < 0) Fail("Video encoding failed");
-      ReceivePackets(*ost, "Video encoding failed");
+      TOutputStream& stream = *ost;
+      EncodeWork(stream, [this, &stream](TPacketSink& out) {
+        if (lav::avcodec_send_frame(stream.enc->ctx.get(), nullptr) < 0) Fail("Video encoding failed");
+        ReceivePackets(stream, "Video encoding failed", out);
+      });
     }
   }
 }

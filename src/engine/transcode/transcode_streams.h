@@ -2,6 +2,7 @@
 // The per-file and per-stream records of one task engine: what opening builds and what
 // the run uses.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -75,7 +76,7 @@ struct TEncoder {
   TFilterGraphPtr graph;
   AVFilterContext* graphIn = nullptr;
   AVFilterContext* graphOut = nullptr;
-  float lastQuality = 0;  // quantiser of the last encoded frame
+  std::atomic<float> lastQuality{0};  // quantiser of the last encoded frame; read while it encodes
   std::FILE* logFile = nullptr;
   std::string statsIn;  // pass-2 statistics the encoder reads
   std::vector<int> qpHistogram;
@@ -96,6 +97,7 @@ struct TEncoder {
   TFramePtr held;                                     // the picture waiting, if it holds data
   double heldStart = 0, heldLength = 0, lastGap = 0;  // encoder ticks
   std::map<std::int64_t, std::int64_t> durations;     // ticks each sent picture lasts, by its tick
+  AVRational aspectSent{0, 0};  // video: the pixel shape last handed to the encoding stage
   ~TEncoder();
 };
 
@@ -114,8 +116,8 @@ struct TOutputStream {
   std::vector<std::string> bsfNames;
   bool bsfsFlushed = false;
   int maxFrames = INT32_MAX;
-  std::int64_t frames = 0;                // packets written
-  double outTime = 0;                     // end of the latest packet in presentation order, seconds
+  std::atomic<std::int64_t> frames{0};    // packets written; read while the writer runs
+  std::atomic<double> outTime{0};         // end of the latest packet in presentation order, seconds
   std::int64_t lastDts = AV_NOPTS_VALUE;  // joined copy: decode time last written, stream time base
   // stream copy
   bool seenKeyFrame = false;

@@ -139,25 +139,35 @@ void TCustomFFmpeg::SendPicture(TOutputStream& ost, AVFrame* picture, std::int64
   }
   if (c->flags & AV_CODEC_FLAG_QSCALE) picture->quality = c->global_quality;
   picture->pict_type = AV_PICTURE_TYPE_NONE;
-  if (duration > 0) {
-    // Encoders give packets no duration; the last picture's would otherwise be lost.
-    if (e.durations.size() > 512) e.durations.erase(e.durations.begin());
-    e.durations[tick] = duration;
-  }
-  EncodeVideoFrame(ost, picture);
+  EncodeVideoFrame(ost, picture, tick, duration);
   ++e.frameNumber;
 }
 
-void TCustomFFmpeg::EncodeVideoFrame(TOutputStream& ost, AVFrame* picture) {
-  if (lav::avcodec_send_frame(ost.enc->ctx.get(), picture) < 0) Fail("Video encoding failed");
-  ReceivePackets(ost, "Video encoding failed");
+void TCustomFFmpeg::EncodeVideoFrame(TOutputStream& ost, AVFrame* picture, std::int64_t tick,
+                                     std::int64_t duration) {
+  // The encoding stage keeps a reference of its own: the loop goes on with the next picture.
+  std::shared_ptr<AVFrame> copy(lav::av_frame_clone(picture), TFrameFree{});
+  if (!copy) Fail("Out of memory");
+  EncodeWork(ost, [this, &ost, copy, tick, duration](TPacketSink& out) {
+    TEncoder& e = *ost.enc;
+    if (duration > 0) {
+      // Encoders give packets no duration; the last picture's would otherwise be lost.
+      if (e.durations.size() > 512) e.durations.erase(e.durations.begin());
+      e.durations[tick] = duration;
+    }
+    if (lav::avcodec_send_frame(e.ctx.get(), copy.get()) < 0) Fail("Video encoding failed");
+    ReceivePackets(ost, "Video encoding failed", out);
+  });
 }
 
-void TCustomFFmpeg::ReceivePackets(TOutputStream& ost, const char* failure) {
+void TCustomFFmpeg::ReceivePackets(TOutputStream& ost, const char* failure, TPacketSink& out) {
   TEncoder& e = *ost.enc;
   AVCodecContext* c = e.ctx.get();
-  AVPacket* pkt = encPacket_.get();
+  const int stream = StreamNumber(ost);
   for (;;) {
+    TPacketPtr owned = NewPacket();
+    if (!owned) Fail("Out of memory");
+    AVPacket* pkt = owned.get();
     const int err = lav::avcodec_receive_packet(c, pkt);
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
     if (err < 0) Fail(failure);
@@ -186,7 +196,7 @@ void TCustomFFmpeg::ReceivePackets(TOutputStream& ost, const char* failure) {
     }
     lav::av_packet_rescale_ts(pkt, c->time_base, ost.st->time_base);
     pkt->stream_index = ost.st->index;
-    WriteFrame(ost, pkt);
+    out.Give(stream, std::move(owned));
   }
 }
 
@@ -198,7 +208,7 @@ void TCustomFFmpeg::WriteVideoStats(TOutputStream& ost, int frameBytes, char pic
     if (!vstatsFile_) Fail("fopen fail: " + o.VStatsFilename);
   }
   AVCodecContext* c = e.ctx.get();
-  std::string line = Format("frame= %5d q= %2.1f ", e.frameNumber, e.lastQuality);
+  std::string line = Format("frame= %5d q= %2.1f ", e.frameNumber, e.lastQuality.load());
   line += Format("f_size= %6d ", frameBytes);
   const double t = std::max(e.frameNumber * av_q2d(c->time_base), 0.01);
   const double rate = frameBytes * 8.0 / av_q2d(c->time_base) / 1000.0;
@@ -257,7 +267,7 @@ void TCustomFFmpeg::SubtitleOut(TOutputStream& ost, TInputStream& ist, AVSubtitl
     if (!dvb && end > start)
       pkt->duration = lav::av_rescale_q(end - start, AVRational{1, 1000}, ost.st->time_base);
     pkt->stream_index = ost.st->index;
-    WriteFrame(ost, pkt);
+    HandOut(ost, pkt);
   }
   sub.num_rects = rects;
 }

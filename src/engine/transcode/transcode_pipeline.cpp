@@ -1,0 +1,222 @@
+// The encoding and writing stages of a run and their owner.
+#include "engine/transcode/transcode_pipeline.h"
+
+#include <time.h>
+
+#include <chrono>
+
+#include "engine/ff_base_component.h"
+
+namespace vm {
+namespace {
+
+// A work's worth of frames ahead of each encoder, and of pieces of work ahead of the writer:
+// enough to keep both busy, little enough to hold memory down.
+constexpr std::size_t kFramesAhead = 4;
+constexpr std::size_t kWorkAhead = 16;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double ThreadCpu() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void Add(std::atomic<double>& sum, double value) {
+  double old = sum.load();
+  while (!sum.compare_exchange_weak(old, old + value)) {
+  }
+}
+
+}  // namespace
+
+struct TTranscodePipeline::TEncoderStage {
+  std::string name;
+  TBoundedQueue<TEncodeWork> work{kFramesAhead};
+  // Bounded by the writer's queue: it holds the packets of at most that many pieces of work.
+  TBoundedQueue<TEncoded> packets{SIZE_MAX};
+  std::thread thread;
+  std::atomic<double> busy{0}, cpu{0};
+};
+
+class TTranscodePipeline::TStageSink : public TPacketSink {
+ public:
+  explicit TStageSink(TBoundedQueue<TEncoded>* packets, const TWrite* write)
+      : packets_(packets), write_(write) {}
+  void Give(int stream, TPacketPtr packet) override {
+    if (!packets_) {
+      (*write_)(stream, packet.get());
+      return;
+    }
+    packets_->Push(TEncoded{stream, std::move(packet)});
+  }
+
+ private:
+  TBoundedQueue<TEncoded>* packets_;
+  const TWrite* write_;
+};
+
+TTranscodePipeline::TTranscodePipeline(const std::vector<std::string>& encoders, TWrite write,
+                                       TStageParking parking, bool threaded)
+    : threaded_(threaded), write_(std::move(write)), parking_(std::move(parking)), tickets_(kWorkAhead) {
+  for (const std::string& name : encoders) {
+    encoders_.push_back(std::make_unique<TEncoderStage>());
+    encoders_.back()->name = name;
+  }
+  if (!threaded_) return;
+  for (auto& stage : encoders_) stage->thread = std::thread([this, s = stage.get()] { EncoderMain(*s); });
+  writer_ = std::thread([this] { WriterMain(); });
+}
+
+TTranscodePipeline::~TTranscodePipeline() {
+  CloseAll(true);
+  JoinAll();
+}
+
+void TTranscodePipeline::Encode(int encoder, TEncodeWork work) {
+  if (!threaded_) {
+    TStageSink sink(nullptr, &write_);
+    work(sink);
+    return;
+  }
+  RaiseIfFailed();
+  const double start = Now();
+  const bool queued =
+      encoders_.at(encoder)->work.Push(std::move(work)) && tickets_.Push(TTicket{encoder, -1, {}});
+  Add(callerWait_, Now() - start);
+  if (!queued) RaiseIfFailed();
+}
+
+void TTranscodePipeline::Write(int stream, TPacketPtr packet) {
+  if (!threaded_) {
+    write_(stream, packet.get());
+    return;
+  }
+  RaiseIfFailed();
+  const double start = Now();
+  const bool queued = tickets_.Push(TTicket{-1, stream, std::move(packet)});
+  Add(callerWait_, Now() - start);
+  if (!queued) RaiseIfFailed();
+}
+
+void TTranscodePipeline::Finish() {
+  if (threaded_) {
+    const double start = Now();
+    CloseAll(false);
+    JoinAll();
+    Add(callerWait_, Now() - start);
+  }
+  RaiseIfFailed();
+}
+
+std::vector<TStageTime> TTranscodePipeline::Times(const std::string& callerName, double callerSeconds,
+                                                  double callerCpuSeconds) const {
+  std::vector<TStageTime> times;
+  times.push_back({callerName, callerSeconds - callerWait_, callerCpuSeconds});
+  for (const auto& stage : encoders_) times.push_back({stage->name, stage->busy, stage->cpu});
+  if (threaded_) times.push_back({"write", writerBusy_, writerCpu_});
+  return times;
+}
+
+void TTranscodePipeline::EncoderMain(TEncoderStage& stage) {
+  TStageSink sink(&stage.packets, &write_);
+  TEncodeWork work;
+  for (;;) {
+    Park();
+    if (!stage.work.Pop(work)) break;
+    const double start = Now();
+    try {
+      work(sink);
+    } catch (const std::exception& e) {
+      Fail(e.what());
+    } catch (...) {
+      Fail("Unknown error");
+    }
+    work = nullptr;
+    Add(stage.busy, Now() - start);
+    stage.packets.Push(TEncoded{});
+  }
+  stage.cpu = ThreadCpu();
+}
+
+void TTranscodePipeline::WriterMain() {
+  TTicket ticket;
+  TEncoded encoded;
+  auto write = [this](int stream, AVPacket* packet) {
+    const double start = Now();
+    try {
+      write_(stream, packet);
+    } catch (const std::exception& e) {
+      Fail(e.what());
+    } catch (...) {
+      Fail("Unknown error");
+    }
+    Add(writerBusy_, Now() - start);
+  };
+  for (;;) {
+    Park();
+    if (!tickets_.Pop(ticket)) break;
+    if (ticket.encoder < 0) {
+      write(ticket.stream, ticket.packet.get());
+      ticket.packet.reset();
+      continue;
+    }
+    TBoundedQueue<TEncoded>& packets = encoders_[ticket.encoder]->packets;
+    bool more = true;
+    while ((more = packets.Pop(encoded)) && encoded.stream >= 0) {
+      write(encoded.stream, encoded.packet.get());
+      encoded.packet.reset();
+    }
+    if (!more) break;
+  }
+  writerCpu_ = ThreadCpu();
+}
+
+void TTranscodePipeline::Park() {
+  if (!parking_.lock || !parking_.paused) return;
+  std::unique_lock lock(*parking_.lock);
+  parking_.changed->wait(lock, [this] { return closing_ || failed_ || !parking_.paused(); });
+}
+
+void TTranscodePipeline::Fail(const std::string& message) {
+  {
+    std::lock_guard lock(failureGuard_);
+    if (failed_) return;
+    failure_ = message;
+    failed_ = true;
+  }
+  CloseAll(true);
+}
+
+void TTranscodePipeline::RaiseIfFailed() const {
+  if (!failed_) return;
+  std::lock_guard lock(failureGuard_);
+  throw FFmpegException(failure_);
+}
+
+void TTranscodePipeline::CloseAll(bool discard) {
+  if (discard) {
+    // Wakes parked stages too: a run that is torn down does not wait for a resume.
+    if (parking_.lock) {
+      std::lock_guard lock(*parking_.lock);
+      closing_ = true;
+    }
+    closing_ = true;
+    if (parking_.changed) parking_.changed->notify_all();
+  }
+  for (auto& stage : encoders_) stage->work.Close(discard);
+  tickets_.Close(discard);
+  if (discard)
+    for (auto& stage : encoders_) stage->packets.Close(true);
+}
+
+void TTranscodePipeline::JoinAll() {
+  for (auto& stage : encoders_)
+    if (stage->thread.joinable()) stage->thread.join();
+  if (writer_.joinable()) writer_.join();
+}
+
+}  // namespace vm
