@@ -31,8 +31,9 @@ struct TConvertRequest {
   bool Quiet = false;
   bool Json = false;  // JSON Lines on standard output for scripts
   std::vector<std::string> Files;
-  std::optional<bool> KeepHdr;    // --hdr keep|sdr
-  std::optional<int> AudioTrack;  // 1..n, or -1 for all (engine/audio_tracks.h)
+  std::optional<bool> KeepHdr;       // --hdr keep|sdr
+  std::optional<int> AudioTrack;     // 1..n, or -1 for all (engine/audio_tracks.h)
+  std::optional<double> TargetSize;  // --target-size, in MB
 };
 
 // The option loop of the commands: files, "--", -q/--quiet, --json (where `json` is given),

@@ -30,6 +30,8 @@ void ApplyProfileToEntry(TTree& entry, const TFormat& p, int index) {
   entry.Norm = p.Norm;
   entry.Formate = p.Formate;
   entry.KeepHdr = p.KeepHdr;
+  // A target the user set outlives a change of profile, unless the profile has its own.
+  if (p.TargetSize > 0) entry.TargetSize = p.TargetSize;
   // A track the user picked stays; "all" comes and goes with the profile.
   if (p.AllAudioTracks)
     entry.AudioTrack = kAllAudioTracks;

@@ -20,6 +20,8 @@ std::int64_t OutputDuration(const TTree& entry) {
 }
 
 std::string EstimatedSizeText(const TTree& entry) {
+  // Fitted to a size, the output takes at most that.
+  if (entry.TargetSize > 0) return Format("%.2f MB", entry.TargetSize);
   return EstimatedSizeText(OutputDuration(entry), entry.AudioBitrate, entry.VideoBitrate);
 }
 

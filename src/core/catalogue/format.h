@@ -38,6 +38,7 @@ struct TFormat {
   int Formate = 0;
   bool KeepHdr = false;         // H.265/AV1: HDR sources stay 10-bit HDR instead of becoming SDR
   bool AllAudioTracks = false;  // every source audio track is converted (MKV and MP4 keep them)
+  double TargetSize = 0;        // MB the output may take at most (user profiles); 0: none
 
   bool HasVideo() const { return Width != 0; }
 };

@@ -28,6 +28,7 @@ TSettingsCopy TSettingsCopy::Take(const TTree& e) {
   c.KeepHdr = e.KeepHdr;
   c.AudioTrack = e.AudioTrack;
   c.SubtitlesOff = e.SubtitlesOff;
+  c.TargetSize = e.TargetSize;
   return c;
 }
 
@@ -54,6 +55,7 @@ void TSettingsCopy::RestoreInto(TTree& e) const {
   e.KeepHdr = KeepHdr;
   e.AudioTrack = AudioTrack;
   e.SubtitlesOff = SubtitlesOff;
+  e.TargetSize = TargetSize;
   e.EstimatedSize = EstimatedSizeText(e);
 }
 

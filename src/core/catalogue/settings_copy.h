@@ -33,6 +33,7 @@ struct TSettingsCopy {
   bool KeepHdr = false;
   int AudioTrack = 0;
   bool SubtitlesOff = false;
+  double TargetSize = 0;
 
   static TSettingsCopy Take(const TTree& entry);
   // Puts the values back; the estimate follows them.

@@ -99,6 +99,9 @@ struct TTree {
   bool SubtitlesOff = false;
   // Said after the state in the list ("the source ends at 00:00:01.7"); not kept.
   std::string StateNote;
+  // Megabytes (1,000,000 bytes) the output may take at most; 0: no target. The video rate
+  // then follows from the duration, and encoders that can run two passes.
+  double TargetSize = 0;
 
   bool operator==(const TTree&) const = default;
 };

@@ -15,16 +15,16 @@ struct TUserKey {
 };
 
 // The keys of one section, in the order they are copied and written.
-constexpr TUserKey kUserKeys[] = {{"Index", TKeyKind::Integer},         {"Name", TKeyKind::Text},
-                                  {"categoryid", TKeyKind::Integer},    {"Width", TKeyKind::Integer},
-                                  {"Height", TKeyKind::Integer},        {"Video_Bitrate", TKeyKind::Integer},
-                                  {"Frame_Rate", TKeyKind::Real},       {"Sample_Rate", TKeyKind::Integer},
-                                  {"Audio_Bitrate", TKeyKind::Integer}, {"Channels", TKeyKind::Integer},
-                                  {"Interpolation", TKeyKind::Integer}, {"ResizeStyle", TKeyKind::Integer},
-                                  {"Zoom", TKeyKind::Integer},          {"AudioEncoder", TKeyKind::Text},
-                                  {"VideoEncoder", TKeyKind::Text},     {"Norm", TKeyKind::Integer},
-                                  {"Formate", TKeyKind::Integer},       {"KeepHdr", TKeyKind::Integer},
-                                  {"AllAudioTracks", TKeyKind::Integer}};
+constexpr TUserKey kUserKeys[] = {{"Index", TKeyKind::Integer},          {"Name", TKeyKind::Text},
+                                  {"categoryid", TKeyKind::Integer},     {"Width", TKeyKind::Integer},
+                                  {"Height", TKeyKind::Integer},         {"Video_Bitrate", TKeyKind::Integer},
+                                  {"Frame_Rate", TKeyKind::Real},        {"Sample_Rate", TKeyKind::Integer},
+                                  {"Audio_Bitrate", TKeyKind::Integer},  {"Channels", TKeyKind::Integer},
+                                  {"Interpolation", TKeyKind::Integer},  {"ResizeStyle", TKeyKind::Integer},
+                                  {"Zoom", TKeyKind::Integer},           {"AudioEncoder", TKeyKind::Text},
+                                  {"VideoEncoder", TKeyKind::Text},      {"Norm", TKeyKind::Integer},
+                                  {"Formate", TKeyKind::Integer},        {"KeepHdr", TKeyKind::Integer},
+                                  {"AllAudioTracks", TKeyKind::Integer}, {"TargetSize", TKeyKind::Real}};
 
 std::string Section(int n) {
   return "Save_" + std::to_string(n);
@@ -71,6 +71,7 @@ bool SaveUserProfile(TIniFile& ini, const TTree& e, const std::string& name) {
   ini.WriteInteger(s, "Formate", e.Formate);
   ini.WriteInteger(s, "KeepHdr", e.KeepHdr ? 1 : 0);
   ini.WriteInteger(s, "AllAudioTracks", e.AudioTrack == kAllAudioTracks ? 1 : 0);
+  ini.WriteFloat(s, "TargetSize", e.TargetSize);
   return ini.EndUpdate();
 }
 
@@ -93,6 +94,7 @@ TFormat SavedUserProfile(const TFormat& base, const TTree& e, const std::string&
   f.Norm = e.Norm;
   f.Formate = e.Formate;
   f.AllAudioTracks = e.AudioTrack == kAllAudioTracks;
+  f.TargetSize = e.TargetSize;
   return f;
 }
 

@@ -1,5 +1,7 @@
 #include "core/catalogue/user_profiles.h"
 
+#include <algorithm>
+
 namespace vm {
 
 TFormat ReadUserProfile(const TIniFile& ini, const std::string& s, const TFormat& base) {
@@ -22,6 +24,7 @@ TFormat ReadUserProfile(const TIniFile& ini, const std::string& s, const TFormat
   f.Formate = ini.ReadInteger(s, "Formate", -1);
   f.KeepHdr = ini.ReadInteger(s, "KeepHdr", 0) == 1;  // sections shifted from older files hold -1
   f.AllAudioTracks = ini.ReadInteger(s, "AllAudioTracks", 0) == 1;
+  f.TargetSize = std::max(ini.ReadFloat(s, "TargetSize", 0), 0.0);  // shifted sections hold -1
   return f;
 }
 

@@ -5,6 +5,7 @@
 #include "core/catalogue/entry_edits.h"
 #include "core/jobs/frame_size_rules.h"
 #include "core/jobs/part_file.h"
+#include "core/jobs/size_target.h"
 #include "engine/options/codec_compat.h"
 
 namespace vm {
@@ -46,6 +47,7 @@ bool TJobQueue::QueueOutput(int task, const TOutputOptions& output, const TTree&
   try {
     std::string refused = MissingEncoderText(output);
     if (refused.empty()) refused = FrameSizeProblemText(output);
+    if (refused.empty()) refused = TargetSizeProblemText(entry, output);
     if (!refused.empty()) {
       lastError_ = warning_ = refused;
       transcoder_.RemoveTask(task);

@@ -112,6 +112,7 @@ const TField kFields[] = {
     {"AudioTracks", &TTree::AudioTracks},
     {"AudioTrack", &TTree::AudioTrack},
     {"SubtitlesOff", &TTree::SubtitlesOff},
+    {"TargetSize", &TTree::TargetSize},
 };
 
 constexpr char kHeaderWord[] = "VidmoorList";

@@ -79,6 +79,8 @@ struct TOutputOptions {
   std::string ExtOptions;
   int Tag = 0;
   int AudioTrack = 0;  // the source audio track: 0 the default one, 1..n, -1 all (audio_tracks.h)
+  // Bytes the output may take at most (0: no limit); VideoBitrate is the first pass's rate.
+  std::int64_t TargetSize = 0;
 };
 
 void InitInputOptions(TInputOptions& options);

@@ -60,6 +60,7 @@ TEST(UserProfileWriter, SavingIntoAFullFileShiftsTheOldestOut) {
   vm::TIniFile ini(path);
   vm::TTree e = Entry(catalogue, 0);
   e.KeepHdr = true;
+  e.TargetSize = 24.5;
   ASSERT_TRUE(vm::SaveUserProfile(ini, e, "Mine"));
 
   const vm::TIniFile back(path);
@@ -71,6 +72,7 @@ TEST(UserProfileWriter, SavingIntoAFullFileShiftsTheOldestOut) {
   EXPECT_DOUBLE_EQ(back.ReadFloat("Save_1", "Frame_Rate", -2), 23.976);
   EXPECT_EQ(back.ReadString("Save_1", "AudioEncoder", "x"), "Default");
   EXPECT_TRUE(vm::ReadUserProfile(back, "Save_1", {}).KeepHdr);
+  EXPECT_DOUBLE_EQ(vm::ReadUserProfile(back, "Save_1", {}).TargetSize, 24.5);
   for (int n = 2; n <= vm::kMaxUserProfiles; ++n) {
     const std::string s = "Save_" + std::to_string(n);
     SCOPED_TRACE(s);
@@ -81,6 +83,7 @@ TEST(UserProfileWriter, SavingIntoAFullFileShiftsTheOldestOut) {
     // Keys the section lacked come back as their defaults.
     EXPECT_EQ(back.ReadInteger(s, "Sample_Rate", -2), -1);
     EXPECT_FALSE(vm::ReadUserProfile(back, s, {}).KeepHdr);
+    EXPECT_EQ(vm::ReadUserProfile(back, s, {}).TargetSize, 0);
   }
   EXPECT_DOUBLE_EQ(back.ReadFloat("Save_6", "Frame_Rate", -2), 29.97);
   EXPECT_FALSE(back.SectionExists("Save_21"));
