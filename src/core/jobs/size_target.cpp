@@ -13,10 +13,10 @@ namespace vm {
 double ContainerOverhead(const std::string& extension) {
   const std::string x = LowerCase(extension);
   for (const char* small : {".mp4", ".m4v", ".mov", ".3gp", ".3g2", ".mkv", ".webm", ".ogg", ".ogv"})
-    if (x == small) return 0.01;
+    if (x == small) return 0.005;
   for (const char* packed : {".mpg", ".mpeg", ".vob", ".ts", ".m2ts"})
-    if (x == packed) return 0.05;
-  return 0.03;
+    if (x == packed) return 0.04;
+  return 0.02;
 }
 
 std::string TargetTooSmallText(double smallestMB) {

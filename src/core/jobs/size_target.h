@@ -16,9 +16,9 @@ inline constexpr double kTargetBytesPerMB = 1000000.0;
 // any frame size is more blocks than picture.
 inline constexpr double kMinBitsPerPixel = 0.015;
 // The share of the target the first try aims at: the rest is the margin that keeps it under.
-inline constexpr double kTargetAim = 0.97;
+inline constexpr double kTargetAim = 0.98;
 // Headers and indexes every output has whatever its length.
-inline constexpr double kContainerHeaderBytes = 16384;
+inline constexpr double kContainerHeaderBytes = 8192;
 // Sound rate assumed when the profile leaves it to the encoder.
 inline constexpr int kAssumedAudioBitrate = 128000;
 

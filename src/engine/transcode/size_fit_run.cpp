@@ -63,12 +63,15 @@ void TCustomFFmpeg::RunPass(TCustomFFmpeg& pass, int stage) {
   pass.previewerFactory_ = previewerFactory_;
   pass.reportInterval_ = reportInterval_.load();
   {
+    // Started here rather than by Start, so that a stop asked for meanwhile is not lost.
     std::lock_guard lock(passLock_);
     if (stopRequested_) return;
+    pass.claimed_ = true;
+    pass.running_ = true;
     pass.paused_ = paused_.load();
     activePass_ = &pass;
   }
-  pass.Start(false);
+  pass.Run();
   {
     std::lock_guard lock(passLock_);
     activePass_ = nullptr;
@@ -92,7 +95,7 @@ void TCustomFFmpeg::RunFitted() {
     return task;
   };
 
-  // Named like the output, so that it is of the output's kind.
+  // The first pass writes through the null format: the name is never created.
   const std::string discarded = (std::filesystem::path(folder.Path()) /
                                  ("pass1-" + std::filesystem::path(fit.OutputName).filename().string()))
                                     .string();

@@ -1,45 +1,60 @@
 // Outputs with a target size: the passes are tasks built from the fitted task's own records.
-#include "engine/ffmpeg_logger.h"
+#include <vector>
+
 #include "engine/transcode/size_fit.h"
 #include "engine/transcode/transcoder.h"
 
 namespace vm {
 
 void TCustomTranscoder::FitToSize(TFFmpeg& task, const TOutputOptions& o) {
-  if (o.VideoBitrate <= 0 || !EncodesTwoPass(task.VideoEncoderName())) return;
+  // A joined output has no one length to share out.
+  if (o.Join || o.VideoBitrate <= 0 || !EncodesTwoPass(task.VideoEncoderName())) return;
   auto fit = std::make_unique<TSizeFit>();
   fit->TargetBytes = o.TargetSize;
   fit->VideoBitrate = o.VideoBitrate;
   fit->OutputName = task.OutputFileName(task.OutputCount() - 1);
+  // The records as they stand now: the task lets go of its inputs before the passes run.
+  std::vector<TInputOptions> inputs;
+  for (int i = 0; i < task.InputCount(); ++i) {
+    TInputOptions in;
+    if (task.HasInputOptions(i)) {
+      in = task.InputOptions(i);
+    } else {
+      InitInputOptions(in);
+      in.FileName = task.InputFileName(i);
+    }
+    inputs.push_back(in);
+  }
   const int verbosity = verbosity_;
-  TFFmpeg* owner = &task;
-  fit->MakeTask = [owner, verbosity](const TPassRequest& request, std::string& error) {
+  const int maxFiles = task.MaxFiles();
+  const std::string encoder = task.VideoEncoderName();
+  fit->MakeTask = [inputs, output = o, maxFiles, verbosity, encoder](const TPassRequest& request,
+                                                                     std::string& error) {
     std::unique_ptr<TCustomFFmpeg> made;
     try {
-      auto pass = std::make_unique<TFFmpeg>(owner->MaxFiles());
+      auto pass = std::make_unique<TFFmpeg>(maxFiles);
       pass->Options().State().Verbose = verbosity;
-      for (int i = 0; i < owner->InputCount(); ++i) {
-        TInputOptions in;
-        if (owner->HasInputOptions(i)) {
-          in = owner->InputOptions(i);
-        } else {
-          InitInputOptions(in);
-          in.FileName = owner->InputFileName(i);
-        }
-        pass->InputOptions(i) = in;
+      for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const TInputOptions& in = inputs[i];
+        pass->InputOptions(static_cast<int>(i)) = in;
         ApplyInputRecord(*pass, in);
         if (!pass->OpenInput(in.FileName)) {
           error = pass->LastErrorText();
           return made;
         }
       }
-      TOutputOptions out = owner->OutputOptions(0);
+      TOutputOptions out = output;
       out.TargetSize = 0;
       out.VideoBitrate = request.VideoBitrate;
       out.FileName = request.OutputName;
       out.ExtOptions += "\r\npass=" + std::to_string(request.Pass) + "\r\npasslogfile=" + request.StatsPrefix;
-      // The first pass only gathers the pictures' statistics.
-      if (request.Pass == 1) out.DisableAudio = true;
+      // The first pass only gathers the pictures' statistics: no sound, and no file (the
+      // encoder is named, as the null format has a default of its own).
+      if (request.Pass == 1) {
+        out.DisableAudio = true;
+        out.FileFormat = "null";
+        out.VideoCodec = encoder;
+      }
       pass->OutputOptions(0) = out;
       ApplyOutputRecord(*pass, out);
       if (pass->OpenOutput(out.FileName, out.Join) < 0) {
