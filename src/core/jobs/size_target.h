@@ -18,7 +18,7 @@ inline constexpr double kMinBitsPerPixel = 0.015;
 // The share of the target the first try aims at: the rest is the margin that keeps it under.
 inline constexpr double kTargetAim = 0.98;
 // Headers and indexes every output has whatever its length.
-inline constexpr double kContainerHeaderBytes = 8192;
+inline constexpr double kContainerHeaderBytes = 4096;
 // Sound rate assumed when the profile leaves it to the encoder.
 inline constexpr int kAssumedAudioBitrate = 128000;
 

@@ -1,8 +1,11 @@
 #include "engine/transcode/size_fit.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -30,11 +33,30 @@ int CorrectedVideoBitrate(int rate, std::int64_t outputBytes, std::int64_t video
   return std::max(static_cast<int>(rate * scale), 1);
 }
 
+namespace {
+
+constexpr char kPassFolderPrefix[] = "vidmoor-pass-";
+
+// Folders of runs that were killed: their process is gone ("vidmoor-pass-<pid>-XXXXXX").
+void RemoveOrphanedPassFolders(const std::filesystem::path& base) {
+  std::error_code ec;
+  for (const auto& item : std::filesystem::directory_iterator(base, ec)) {
+    const std::string name = item.path().filename().string();
+    if (!name.starts_with(kPassFolderPrefix) || !item.is_directory(ec)) continue;
+    const long pid = std::strtol(name.c_str() + sizeof kPassFolderPrefix - 1, nullptr, 10);
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::filesystem::remove_all(item.path(), ec);
+  }
+}
+
+}  // namespace
+
 TPassFolder::TPassFolder() {
   std::error_code ec;
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (ec) base = "/tmp";
-  std::string pattern = (base / "vidmoor-pass-XXXXXX").string();
+  RemoveOrphanedPassFolders(base);
+  std::string pattern = (base / (kPassFolderPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (mkdtemp(name.data())) path_ = name.data();

@@ -52,7 +52,7 @@ int CorrectedVideoBitrate(int rate, std::int64_t outputBytes, std::int64_t video
                           std::int64_t targetBytes);
 
 // A fresh folder for the pass logs in the system's temporary folder; removed with all it
-// holds when the holder goes.
+// holds when the holder goes. Folders that killed runs left behind go when the next is made.
 class TPassFolder {
  public:
   TPassFolder();

@@ -23,13 +23,13 @@ struct PlanCase {
   const char* refusal;  // expected text; empty: accepted
 };
 
-// 20 s of 720p at 25 fps with 128 kbit/s sound: the video gets what 97 % of the target
-// holds after 16 KB of headers and 1 % of MP4 overhead, less the sound. Its floor,
+// 20 s of 720p at 25 fps with 128 kbit/s sound: the video gets what 98 % of the target
+// holds after 4 KB of headers and 0.5 % of MP4 overhead, less the sound. Its floor,
 // 0.015 bit per pixel, is 345.6 kbit/s: 1.3 MB at least.
 const PlanCase kPlanCases[] = {
-    {"TwoMegabytes", {2, 20'000'000, 128000, 1280, 720, 25, ".mp4"}, 633828, ""},
-    {"FiveMegabytes", {5, 20'000'000, 128000, 1280, 720, 25, ".mp4"}, 1786303, ""},
-    {"ClipOfFiveSecondsWithoutSound", {1, 5'000'000, 0, 1280, 720, 25, ".mkv"}, 1510678, ""},
+    {"TwoMegabytes", {2, 20'000'000, 128000, 1280, 720, 25, ".mp4"}, 650469, ""},
+    {"FiveMegabytes", {5, 20'000'000, 128000, 1280, 720, 25, ".mp4"}, 1820618, ""},
+    {"ClipOfFiveSecondsWithoutSound", {1, 5'000'000, 0, 1280, 720, 25, ".mkv"}, 1553678, ""},
     {"BelowTheFloor",
      {1, 20'000'000, 128000, 1280, 720, 25, ".mp4"},
      0,
@@ -51,7 +51,9 @@ TEST_P(SizePlan, RateAndRefusal) {
   const vm::TSizePlan plan = vm::PlanTargetSize(c.in);
   EXPECT_EQ(plan.TargetBytes, static_cast<std::int64_t>(c.in.TargetMB * 1'000'000));
   EXPECT_EQ(plan.Refusal, c.refusal);
-  if (std::string(c.refusal).empty()) EXPECT_NEAR(plan.VideoBitrate, c.videoBitrate, 1);
+  if (std::string(c.refusal).empty()) {
+    EXPECT_NEAR(plan.VideoBitrate, c.videoBitrate, 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, SizePlan, ::testing::ValuesIn(kPlanCases),
@@ -74,6 +76,9 @@ TEST(SizePlan, TheEstimateShowsTheTarget) {
   e.AudioBitrate = 128'000;
   EXPECT_EQ(vm::EstimatedSizeText(e), "5.32 MB");
   e.TargetSize = 2;
+  EXPECT_EQ(vm::EstimatedSizeText(e), "5.32 MB") << "an audio profile is not fitted";
+  e.Width = 1280;
+  e.Height = 720;
   EXPECT_EQ(vm::EstimatedSizeText(e), "2.00 MB");
 }
 
@@ -84,10 +89,10 @@ struct FitCase {
   double targetMB;
 };
 
-// 4 s of 640x360 noise at 15 fps: hard enough to fill any rate the targets leave.
+// 4 s of 320x180 noise at 15 fps: hard enough to fill any rate the targets leave.
 const FitCase kFitCases[] = {
-    {"x264", ".mp4", "libx264", 0.45},
-    {"vp9", ".webm", "libvpx-vp9", 0.45},
+    {"x264", ".mp4", "libx264", 0.2},
+    {"vp9", ".webm", "libvpx-vp9", 0.2},
 };
 
 class SizeFit : public ::testing::TestWithParam<FitCase> {};
@@ -99,7 +104,8 @@ TEST_P(SizeFit, TwoPassesLandBetween95And100PercentAndLeaveNoLogs) {
   ASSERT_TRUE(vm::LoadAVLib(vm::kTranscoderLibs, vmtest::LibAVDir(), error)) << error;
   const std::string dir = vmtest::ScratchDir(std::string("size-fit-") + c.name);
   const std::string temp = dir + "tmp";
-  std::filesystem::create_directories(temp);
+  // What a killed run left: its process is long gone.
+  std::filesystem::create_directories(temp + "/vidmoor-pass-999999999-x1y2z3");
   vmtest::TScopedEnvironment env;
   env.Set("TMPDIR", temp);
   vm::TProfileCatalogue catalogue;
@@ -112,34 +118,33 @@ TEST_P(SizeFit, TwoPassesLandBetween95And100PercentAndLeaveNoLogs) {
   ASSERT_GE(profile, 0);
 
   const std::string source = vmtest::Generate(
-      "size-fit-noise-4s-640x360.mkv",
-      "-f lavfi -i testsrc2=duration=4:size=640x360:rate=15,noise=alls=40:allf=t -f lavfi -i "
+      "size-fit-noise-4s-320x180.mkv",
+      "-f lavfi -i testsrc2=duration=4:size=320x180:rate=15,noise=alls=40:allf=t -f lavfi -i "
       "sine=duration=4:sample_rate=48000 -ac 2 -c:v ffv1 -c:a pcm_s16le");
   vm::TTree entry;
   entry.ID = 3;
   entry.FilePath = entry.OutputBase = source;
   entry.HasVideo = entry.HasAudio = true;
-  entry.SourceWidth = 640;
-  entry.SourceHeight = 360;
+  entry.SourceWidth = 320;
+  entry.SourceHeight = 180;
   entry.Duration = 4'000'000;
   entry.Volume = -1;
   vm::ApplyProfileToEntry(entry, catalogue.FormatList()[static_cast<std::size_t>(profile)], profile);
-  entry.Width = 640;
-  entry.Height = 360;
+  entry.Width = 320;
+  entry.Height = 180;
 
   // Too small for the picture: refused before anything is converted.
   entry.TargetSize = 0.05;
   vm::TTree small = entry;
   const auto refused = vmtest::ConvertEntry(small, dir);
-  EXPECT_EQ(refused.QueueError, "The target size is too small for this video: at least 0.2 MB is needed.");
+  EXPECT_EQ(refused.QueueError, "The target size is too small for this video: at least 0.1 MB is needed.");
 
   entry.TargetSize = c.targetMB;
   const auto run = vmtest::ConvertEntry(entry, dir);
   ASSERT_EQ(run.Problem(), "");
   ASSERT_TRUE(run.Ends[0].Finished);
-  std::string output = run.Output.FileName;
-  if (output.ends_with(".part")) output.resize(output.size() - 5);
-  const double bytes = static_cast<double>(std::filesystem::file_size(output));
+  // The run's rename to the final name is no part of this.
+  const double bytes = static_cast<double>(std::filesystem::file_size(run.Output.FileName));
   EXPECT_LE(bytes, c.targetMB * 1e6);
   EXPECT_GE(bytes, c.targetMB * 1e6 * 0.95);
   EXPECT_TRUE(std::filesystem::is_empty(temp)) << "pass logs left in " << temp;
