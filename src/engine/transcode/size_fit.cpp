@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <vector>
 
 namespace vm {
@@ -15,6 +17,29 @@ bool EncodesTwoPass(const std::string& encoderName) {
   for (const char* name : {"libx264", "libx265", "libvpx-vp9", "libvpx", "libaom-av1", "mpeg4"})
     if (encoderName == name) return true;
   return false;
+}
+
+double Mpeg4LeastVideoBytes(const std::string& passLog) {
+  // Per picture: texture bits scale with the quantiser (31 at most, in lambda units of 118),
+  // motion and the rest stay.
+  constexpr double kLargestLambda = 31.0 * 118.0;
+  double bits = 0;
+  std::istringstream lines(passLog);
+  for (std::string line; std::getline(lines, line);) {
+    long long q = 0, itex = 0, ptex = 0, mv = 0, misc = 0;
+    auto field = [&line](const char* key, long long& value) {
+      const std::size_t at = line.find(key);
+      if (at == std::string::npos) return false;
+      value = std::strtoll(line.c_str() + at + std::strlen(key), nullptr, 10);
+      return true;
+    };
+    if (!field(" q:", q) || !field("itex:", itex) || !field("ptex:", ptex) || !field(" mv:", mv) ||
+        !field("misc:", misc))
+      continue;
+    bits += static_cast<double>(itex + ptex) * static_cast<double>(q) / kLargestLambda +
+            static_cast<double>(mv + misc);
+  }
+  return bits / 8;
 }
 
 bool StatsWhenDrained(const std::string& encoderName) {

@@ -25,6 +25,7 @@ using TPassTaskFactory =
     std::function<std::unique_ptr<TCustomFFmpeg>(const TPassRequest&, std::string& error)>;
 
 struct TSizeFit {
+  std::string Encoder;  // the video encoder's name
   std::int64_t TargetBytes = 0;
   int VideoBitrate = 0;
   std::string OutputName;
@@ -50,6 +51,16 @@ bool StatsWhenDrained(const std::string& encoderName);
 // than the video's (audio, container) stay, the video's scale to fill the aim.
 int CorrectedVideoBitrate(int rate, std::int64_t outputBytes, std::int64_t videoBytes,
                           std::int64_t targetBytes);
+
+// The native MPEG-4 encoder's second pass fails inside the codec library (and takes the
+// process with it) when its rate cannot be met even at the coarsest quantiser. The bytes the
+// pictures need at least by its own estimate, from the first pass's log; 0 when it holds none.
+double Mpeg4LeastVideoBytes(const std::string& passLog);
+// How far above that estimate a rate must stay: the estimate is the library's, met loosely.
+inline constexpr double kMpeg4RateReserve = 1.25;
+inline constexpr char kTargetTooSmallForEncoderText[] =
+    "The target size is too small for this video with this encoder: please choose a larger target or "
+    "another encoder.";
 
 // A fresh folder for the pass logs in the system's temporary folder; removed with all it
 // holds when the holder goes. Folders that killed runs left behind go when the next is made.

@@ -2,6 +2,8 @@
 // its own thread: their progress, pictures and hooks are its own, their end is not.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "common/text_format.h"
 #include "engine/transcode/custom_ffmpeg.h"
@@ -99,11 +101,25 @@ void TCustomFFmpeg::RunFitted() {
   const std::string discarded = (std::filesystem::path(folder.Path()) /
                                  ("pass1-" + std::filesystem::path(fit.OutputName).filename().string()))
                                     .string();
-  RunPass(*make(1, fit.VideoBitrate, discarded), 0);
+  std::unique_ptr<TCustomFFmpeg> first = make(1, fit.VideoBitrate, discarded);
+  RunPass(*first, 0);
   if (stopRequested_) return;
+  double leastVideoBytes = 0;
+  if (fit.Encoder == "mpeg4") {
+    std::ifstream log(prefix + "-0.log", std::ios::binary);
+    std::stringstream text;
+    text << log.rdbuf();
+    leastVideoBytes = Mpeg4LeastVideoBytes(text.str());
+  }
+  const double seconds = static_cast<double>(first->TotalDuration()) / 1000000;
 
   int rate = fit.VideoBitrate;
   for (int attempt = 0;; ++attempt) {
+    if (leastVideoBytes > 0 && seconds > 0 && rate / 8.0 * seconds < leastVideoBytes * kMpeg4RateReserve) {
+      std::error_code ec;
+      std::filesystem::remove(fit.OutputName, ec);
+      Fail(kTargetTooSmallForEncoderText);
+    }
     std::unique_ptr<TCustomFFmpeg> second = make(2, rate, fit.OutputName);
     RunPass(*second, attempt == 0 ? 1 : 2);
     if (stopRequested_) return;

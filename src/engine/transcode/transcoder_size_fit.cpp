@@ -10,6 +10,7 @@ void TCustomTranscoder::FitToSize(TFFmpeg& task, const TOutputOptions& o) {
   // A joined output has no one length to share out.
   if (o.Join || o.VideoBitrate <= 0 || !EncodesTwoPass(task.VideoEncoderName())) return;
   auto fit = std::make_unique<TSizeFit>();
+  fit->Encoder = task.VideoEncoderName();
   fit->TargetBytes = o.TargetSize;
   fit->VideoBitrate = o.VideoBitrate;
   fit->OutputName = task.OutputFileName(task.OutputCount() - 1);
