@@ -97,7 +97,8 @@ void TCustomFFmpeg::RunFitted() {
     return task;
   };
 
-  // The first pass writes through the null format: the name is never created.
+  // The first pass's file is thrown away with the folder; named like the output, it is of
+  // the output's kind.
   const std::string discarded = (std::filesystem::path(folder.Path()) /
                                  ("pass1-" + std::filesystem::path(fit.OutputName).filename().string()))
                                     .string();

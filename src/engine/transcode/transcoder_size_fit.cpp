@@ -28,9 +28,7 @@ void TCustomTranscoder::FitToSize(TFFmpeg& task, const TOutputOptions& o) {
   }
   const int verbosity = verbosity_;
   const int maxFiles = task.MaxFiles();
-  const std::string encoder = task.VideoEncoderName();
-  fit->MakeTask = [inputs, output = o, maxFiles, verbosity, encoder](const TPassRequest& request,
-                                                                     std::string& error) {
+  fit->MakeTask = [inputs, output = o, maxFiles, verbosity](const TPassRequest& request, std::string& error) {
     std::unique_ptr<TCustomFFmpeg> made;
     try {
       auto pass = std::make_unique<TFFmpeg>(maxFiles);
@@ -49,13 +47,10 @@ void TCustomTranscoder::FitToSize(TFFmpeg& task, const TOutputOptions& o) {
       out.VideoBitrate = request.VideoBitrate;
       out.FileName = request.OutputName;
       out.ExtOptions += "\r\npass=" + std::to_string(request.Pass) + "\r\npasslogfile=" + request.StatsPrefix;
-      // The first pass only gathers the pictures' statistics: no sound, and no file (the
-      // encoder is named, as the null format has a default of its own).
-      if (request.Pass == 1) {
-        out.DisableAudio = true;
-        out.FileFormat = "null";
-        out.VideoCodec = encoder;
-      }
+      // The first pass only gathers the pictures' statistics: no sound. It writes the same
+      // container as the second, as pictures are paced by the container's kind and the
+      // statistics must hold the very pictures the second pass encodes.
+      if (request.Pass == 1) out.DisableAudio = true;
       pass->OutputOptions(0) = out;
       ApplyOutputRecord(*pass, out);
       if (pass->OpenOutput(out.FileName, out.Join) < 0) {
