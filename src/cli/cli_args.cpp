@@ -8,6 +8,7 @@
 
 #include "common/text_format.h"
 #include "core/catalogue/format.h"
+#include "core/catalogue/quick_setting_values.h"
 #include "engine/audio_tracks.h"
 
 namespace vm::cli {
@@ -210,6 +211,13 @@ bool ParseConvertArgs(const std::vector<std::string>& args, TConvertRequest& r, 
        [&r](const std::string& v) {
          if (v != "keep" && v != "none") return false;
          r.Subtitles = v == "keep";
+         return true;
+       }},
+      {"--target-size",
+       [&r](const std::string& v) {
+         double mb = 0;
+         if (!ParseTargetSize(v, mb)) return false;
+         r.TargetSize = mb;
          return true;
        }},
       {"--crop",

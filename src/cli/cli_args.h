@@ -38,6 +38,7 @@ struct TConvertRequest {
   // --copy-if-fits: every stream that already fits is copied; --no-copy: none; else the
   // profile's choice (kCopyAudio, kCopyVideo).
   std::optional<int> CopyStreams;
+  std::optional<double> TargetSize;  // --target-size, in MB
 };
 
 // The option loop of the commands: files, "--", -q/--quiet, --json (where `json` is given),

@@ -51,6 +51,7 @@ std::string VideoOnlyOption(const TConvertRequest& r) {
   if (r.VideoCodec) return "--vcodec";
   if (r.Aspect) return "--aspect";
   if (r.Crop || r.CropAuto) return "--crop";
+  if (r.TargetSize) return "--target-size";
   for (const TEffectKind& kind : EffectKinds())
     if (r.Effects.Values.*kind.Value != 0) return kind.Option;
   return "";
@@ -74,6 +75,7 @@ bool ApplyRequest(const TConvertRequest& r, TTree& e, std::string& error) {
   if (r.Aspect) e.Aspect = *r.Aspect;
   if (r.Volume) e.Volume = *r.Volume;
   if (r.KeepHdr) e.KeepHdr = *r.KeepHdr;
+  if (r.TargetSize) e.TargetSize = *r.TargetSize;
   if (r.AudioTrack) {
     if (const int count = AudioTrackCount(e); *r.AudioTrack > count) {
       error = "the file has no audio track " + std::to_string(*r.AudioTrack) + " (it has " +

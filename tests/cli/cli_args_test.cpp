@@ -98,6 +98,11 @@ TEST(ConvertArgs, UsageErrorsSayWhatIsWrong) {
       {{"-j", "two", "a.avi"}, "invalid value 'two' for option '--jobs'"},
       {{"--jobs=-2", "a.avi"}, "invalid value '-2' for option '--jobs'"},
       {{"a.avi", "-j"}, "option '--jobs' needs a value"},
+      {{"--target-size", "25X", "a.avi"}, "invalid value '25X' for option '--target-size'"},
+      {{"--target-size", "-5M", "a.avi"}, "invalid value '-5M' for option '--target-size'"},
+      {{"--target-size=0", "a.avi"}, "invalid value '0' for option '--target-size'"},
+      {{"--target-size", "M", "a.avi"}, "invalid value 'M' for option '--target-size'"},
+      {{"--target-size", "2T", "a.avi"}, "invalid value '2T' for option '--target-size'"},
   };
   for (const auto& [args, message] : cases) {
     TConvertRequest r;
@@ -121,6 +126,19 @@ TEST(ConvertArgs, CopyFlagsTakeNoValue) {
     ASSERT_TRUE(vm::cli::ParseConvertArgs(args, r, error)) << error;
     EXPECT_EQ(r.CopyStreams, copy) << args[0];
     EXPECT_EQ(r.Files, std::vector<std::string>{"a.avi"});
+  }
+}
+
+TEST(ConvertArgs, TargetSizeInKilobytesMegabytesOrGigabytes) {
+  const std::pair<const char*, double> cases[] = {{"25M", 25},    {"25m", 25},    {"25MB", 25}, {"800K", 0.8},
+                                                  {"1.5G", 1500}, {"12.5", 12.5}, {"2 MB", 2}};
+  for (const auto& [text, megabytes] : cases) {
+    TConvertRequest r;
+    std::string error;
+    ASSERT_TRUE(vm::cli::ParseConvertArgs({"--target-size", text, "a.avi"}, r, error))
+        << text << ": " << error;
+    ASSERT_TRUE(r.TargetSize) << text;
+    EXPECT_DOUBLE_EQ(*r.TargetSize, megabytes) << text;
   }
 }
 

@@ -309,6 +309,9 @@ void TForm1::BuildControls() {
   video_quality = Combo(client, "video_quality", QRect(299, 401, 110, 24));
   QLabel* audioLabel = TextLabel(client, nullptr, "Audio Quality:", QRect(420, 404, 90, 18));
   audio_quality = Combo(client, "audio_quality", QRect(508, 401, 110, 24));
+  QLabel* targetLabel = TextLabel(client, nullptr, "Target Size:", QRect(626, 404, 74, 18));
+  Target_Size = new TTargetSizeBox(client, "Target_Size");
+  Target_Size->setGeometry(700, 401, 92, 24);
   Button_set = PushButton(client, "Button_set", "Advanced", QRect(799, 399, 90, 28));
 
   // Output folder.
@@ -330,7 +333,7 @@ void TForm1::BuildControls() {
   mmoLog = new QPlainTextEdit(client);
   mmoLog->setObjectName("mmoLog");
   for (QWidget* w : std::initializer_list<QWidget*>{MergeTemp, Merge_ID_LIST, ListBox1, mmoLog}) w->hide();
-  PlaceOnResize(client, {profileLabel, sizeLabel, videoLabel, audioLabel, folderLabel});
+  PlaceOnResize(client, {profileLabel, sizeLabel, videoLabel, audioLabel, targetLabel, folderLabel});
 
   TrayPopupMenu2 = new QMenu(this);
   TrayPopupMenu2->setObjectName("TrayPopupMenu2");
@@ -352,10 +355,10 @@ void TForm1::BuildControls() {
     button->setAccessibleName(tip);
   }
   QWidget* const order[] = {
-      GlimButton_add,  Tree1,           GlimButton_ADD1, GlimButton_remove, button_clip,     Button_Crop,
-      button_effect,   button_merge,    GlimButton_RUN,  Video_size,        video_quality,   audio_quality,
-      Button_set,      video_name1,     GlimButton5,     bsSkinButton1,     GlimButton_play, GlimButton_pause,
-      GlimButton_stop, GlimButton_shot, GlimButton_open, bsSkinSlider2,     SOUND_VOL};
+      GlimButton_add,   Tree1,           GlimButton_ADD1, GlimButton_remove, button_clip,   Button_Crop,
+      button_effect,    button_merge,    GlimButton_RUN,  Video_size,        video_quality, audio_quality,
+      Target_Size,      Button_set,      video_name1,     GlimButton5,       bsSkinButton1, GlimButton_play,
+      GlimButton_pause, GlimButton_stop, GlimButton_shot, GlimButton_open,   bsSkinSlider2, SOUND_VOL};
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
   Timer_close = new QTimer(this);
@@ -385,7 +388,8 @@ void TForm1::PlaceOnResize(QWidget* client, std::initializer_list<QWidget*> rowL
     layout_->Add(w, L::Column, L::Height, L::None, L::None);
   for (QWidget* w : std::initializer_list<QWidget*>{GlimButton_RUN, Button_set, GlimButton5, bsSkinButton1})
     layout_->Add(w, L::Width, L::Height, L::None, L::None);
-  for (QWidget* w : std::initializer_list<QWidget*>{Button_profile, Video_size, video_quality, audio_quality})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{Button_profile, Video_size, video_quality, audio_quality, Target_Size})
     layout_->Add(w, L::None, L::Height, L::None, L::None);
   for (QWidget* w : rowLabels) layout_->Add(w, L::None, L::Height, L::None, L::None);
   layout_->Add(video_name1, L::None, L::Height, L::Width, L::None);
@@ -543,6 +547,7 @@ void TForm1::HostProfiles() {
   boxes.Video_size = Video_size;
   boxes.video_quality = video_quality;
   boxes.audio_quality = audio_quality;
+  boxes.Target_Size = Target_Size;
   profileControls_->AttachBoxes(boxes);
   // Edit "Profile Settings" and "Advanced" join once the profile settings window exists.
   profileControls_->SetSettingsTargets({});

@@ -167,6 +167,7 @@ class TForm1 : public QMainWindow {
   QComboBox* Video_size = nullptr;
   QComboBox* video_quality = nullptr;
   QComboBox* audio_quality = nullptr;
+  TTargetSizeBox* Target_Size = nullptr;
   QLineEdit* video_name1 = nullptr;
   TGlimButton* GlimButton5 = nullptr;    // choose the output folder
   QPushButton* bsSkinButton1 = nullptr;  // "Open" the output folder

@@ -10,6 +10,7 @@
 
 #include "common/ini_file.h"
 #include "core/catalogue/apply_profile.h"
+#include "core/catalogue/estimated_size.h"
 #include "core/catalogue/item_texts.h"
 #include "core/catalogue/recent_profiles.h"
 #include "core/jobs/encoder_choices.h"
@@ -98,6 +99,8 @@ void TProfileControls::AttachBoxes(const TQuickSettingBoxes& boxes) {
     // currentTextChanged covers picked items, typed texts and values set from code alike.
     connect(box, &QComboBox::currentTextChanged, this, [this, box] { Video_sizeChange(box); });
   }
+  if (boxes_.Target_Size)
+    boxes_.Target_Size->Changed = [this](double megabytes) { Target_SizeChange(megabytes); };
 }
 
 void TProfileControls::SetSettingsTargets(QList<QObject*> targets) {
@@ -276,6 +279,24 @@ void TProfileControls::ShowEntrySettings(TTree& entry) {
   if (boxes_.Audio_Volume)
     boxes_.Audio_Volume->setCurrentIndex(
         entry.Volume == -1 ? 0 : boxes_.Audio_Volume->findText(QString::number(entry.Volume)));
+  // A size limit is met by the video's rate: sound alone has none.
+  if (boxes_.Target_Size) {
+    boxes_.Target_Size->Show(p.HasVideo() ? entry.TargetSize : 0);
+    boxes_.Target_Size->setEnabled(p.HasVideo());
+  }
+}
+
+void TProfileControls::Target_SizeChange(double megabytes) {
+  if (workspace_.ListBusy) return;
+  for (TTree* entry : list_.ProfileTargets()) {
+    if (!catalogue_.IsValidIndex(entry->ProfileIndex) ||
+        !catalogue_.FormatList()[static_cast<std::size_t>(entry->ProfileIndex)].HasVideo())
+      continue;
+    entry->TargetSize = megabytes;
+    if (entry->State != kMissingState) entry->State = "Ready";
+    entry->EstimatedSize = EstimatedSizeText(*entry);
+  }
+  list_.Repaint();
 }
 
 void TProfileControls::ClearSettings() {

@@ -12,6 +12,7 @@
 #include "app/profiles/profile_menu.h"
 #include "core/catalogue/profile_catalogue.h"
 #include "core/list/workspace_state.h"
+#include "editors/settings/target_size_box.h"
 #include "service/glim_image.h"
 #include "service/setup_ini.h"
 
@@ -34,6 +35,7 @@ struct TQuickSettingBoxes {
   QComboBox* AspectRatio = nullptr;
   QComboBox* Norm = nullptr;
   QComboBox* Audio_Volume = nullptr;
+  TTargetSizeBox* Target_Size = nullptr;  // the main window's size limit of the output
 };
 
 class TProfileControls : public QObject, public TListSettingsHost {
@@ -70,6 +72,8 @@ class TProfileControls : public QObject, public TListSettingsHost {
   // Handlers.
   void PROMENUClick(int index, const QString& caption, const QString& groupName, int menuIndex);
   void Video_sizeChange(QComboBox* sender);
+  // A target size picked or typed: every selected entry with a video profile takes it.
+  void Target_SizeChange(double megabytes);
   void profile_barMouseEnter();
   void profile_barMouseLeave();
   void profile_barMouseDown(Qt::MouseButton button);

@@ -31,6 +31,8 @@ void ApplyProfileToEntry(TTree& entry, const TFormat& p, int index) {
   entry.Formate = p.Formate;
   entry.KeepHdr = p.KeepHdr;
   entry.CopyStreams = ProfileCopyStreams(p);
+  // A target the user set outlives a change of profile, unless the profile has its own.
+  if (p.TargetSize > 0) entry.TargetSize = p.TargetSize;
   // A track the user picked stays; "all" comes and goes with the profile.
   if (p.AllAudioTracks)
     entry.AudioTrack = kAllAudioTracks;

@@ -20,6 +20,10 @@ std::int64_t OutputDuration(const TTree& entry) {
 }
 
 std::string EstimatedSizeText(const TTree& entry) {
+  // Fitted to a size, the output takes at most that; sound alone and merged items are not
+  // fitted.
+  if (entry.TargetSize > 0 && entry.Width + entry.Height > 0 && !entry.IsMerged)
+    return Format("%.2f MB", entry.TargetSize);
   return EstimatedSizeText(OutputDuration(entry), entry.AudioBitrate, entry.VideoBitrate);
 }
 

@@ -16,7 +16,7 @@ std::string EstimatedSizeText(std::int64_t durationUs, std::int64_t audioBitrate
 // The duration an entry's output will have: its clip while the clip is on, else the whole file.
 std::int64_t OutputDuration(const TTree& entry);
 
-// The entry's estimate from its own bit rates and OutputDuration.
+// The entry's estimate from its own bit rates and OutputDuration; its target size when it has one.
 std::string EstimatedSizeText(const TTree& entry);
 
 }  // namespace vm

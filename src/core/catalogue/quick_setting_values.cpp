@@ -1,5 +1,6 @@
 #include "core/catalogue/quick_setting_values.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "common/text_format.h"
@@ -63,6 +64,46 @@ int ChannelsFromText(const std::string& text, int old) {
 int IntegerFromText(const std::string& text, int old) {
   int v = 0;
   return StrictInt32(text, v) ? v : old;
+}
+
+}  // namespace vm
+
+namespace vm {
+
+bool ParseTargetSize(const std::string& text, double& megabytes) {
+  std::string number = Trim(text);
+  // "MB" and "M" alike; the unit's letter decides the scale.
+  if (number.size() > 1 && (number.back() == 'B' || number.back() == 'b')) number.pop_back();
+  double scale = 1;
+  if (!number.empty()) {
+    const char unit = static_cast<char>(std::toupper(static_cast<unsigned char>(number.back())));
+    if (unit == 'K' || unit == 'M' || unit == 'G') {
+      scale = unit == 'K' ? 0.001 : unit == 'G' ? 1000 : 1;
+      number.pop_back();
+    }
+  }
+  number = Trim(number);
+  double value = 0;
+  if (number.empty() || !((number[0] >= '0' && number[0] <= '9') || number[0] == '.') ||
+      !TextToFloat(number, value) || !std::isfinite(value))
+    return false;
+  value *= scale;
+  // Below a kilobyte nothing is left for a picture; above a terabyte is a slip of the keys.
+  if (value < 0.001 || value > 1e6) return false;
+  megabytes = value;
+  return true;
+}
+
+double TargetSizeFromText(const std::string& text, double old) {
+  const std::string t = Trim(text);
+  if (t.empty() || t == kNoTargetSizeText) return 0;
+  double megabytes = 0;
+  return ParseTargetSize(t, megabytes) ? megabytes : old;
+}
+
+std::string TargetSizeText(double megabytes) {
+  if (megabytes <= 0) return kNoTargetSizeText;
+  return Format("%g MB", megabytes);
 }
 
 }  // namespace vm

@@ -21,4 +21,15 @@ int ChannelsFromText(const std::string& text, int old);
 // The whole text as an integer (TV norm, volume).
 int IntegerFromText(const std::string& text, int old);
 
+// A target size in megabytes (1,000,000 bytes): "25M", "25 MB", "800K", "1.5G" or plain
+// megabytes ("25"); false for anything else, or outside 1 KB to 1 TB.
+bool ParseTargetSize(const std::string& text, double& megabytes);
+// The target size box: "None" or an empty text -> 0 (no target); else as ParseTargetSize,
+// the old value when the text holds none.
+double TargetSizeFromText(const std::string& text, double old);
+// "None", "25 MB", "1.5 MB".
+std::string TargetSizeText(double megabytes);
+// What the target size boxes offer besides the typed values.
+inline constexpr const char* kNoTargetSizeText = "None";
+
 }  // namespace vm

@@ -29,6 +29,7 @@ TSettingsCopy TSettingsCopy::Take(const TTree& e) {
   c.AudioTrack = e.AudioTrack;
   c.SubtitlesOff = e.SubtitlesOff;
   c.CopyStreams = e.CopyStreams;
+  c.TargetSize = e.TargetSize;
   return c;
 }
 
@@ -56,6 +57,7 @@ void TSettingsCopy::RestoreInto(TTree& e) const {
   e.AudioTrack = AudioTrack;
   e.SubtitlesOff = SubtitlesOff;
   e.CopyStreams = CopyStreams;
+  e.TargetSize = TargetSize;
   e.EstimatedSize = EstimatedSizeText(e);
 }
 

@@ -34,6 +34,7 @@ struct TSettingsCopy {
   int AudioTrack = 0;
   bool SubtitlesOff = false;
   int CopyStreams = 0;
+  double TargetSize = 0;
 
   static TSettingsCopy Take(const TTree& entry);
   // Puts the values back; the estimate follows them.

@@ -102,6 +102,9 @@ struct TTree {
   // The source streams copied instead of converted when they already fit: kCopyAudio,
   // kCopyVideo (catalogue/format.h); lists from before keep converting everything.
   int CopyStreams = 0;
+  // Megabytes (1,000,000 bytes) the output may take at most; 0: no target. The video rate
+  // then follows from the duration, and encoders that can run two passes.
+  double TargetSize = 0;
 
   bool operator==(const TTree&) const = default;
 };

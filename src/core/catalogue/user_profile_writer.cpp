@@ -24,7 +24,8 @@ constexpr TUserKey kUserKeys[] = {{"Index", TKeyKind::Integer},          {"Name"
                                   {"Zoom", TKeyKind::Integer},           {"AudioEncoder", TKeyKind::Text},
                                   {"VideoEncoder", TKeyKind::Text},      {"Norm", TKeyKind::Integer},
                                   {"Formate", TKeyKind::Integer},        {"KeepHdr", TKeyKind::Integer},
-                                  {"AllAudioTracks", TKeyKind::Integer}, {"CopyStreams", TKeyKind::Integer}};
+                                  {"AllAudioTracks", TKeyKind::Integer}, {"CopyStreams", TKeyKind::Integer},
+                                  {"TargetSize", TKeyKind::Real}};
 
 std::string Section(int n) {
   return "Save_" + std::to_string(n);
@@ -72,6 +73,7 @@ bool SaveUserProfile(TIniFile& ini, const TTree& e, const std::string& name) {
   ini.WriteInteger(s, "KeepHdr", e.KeepHdr ? 1 : 0);
   ini.WriteInteger(s, "AllAudioTracks", e.AudioTrack == kAllAudioTracks ? 1 : 0);
   ini.WriteInteger(s, "CopyStreams", e.CopyStreams);
+  ini.WriteFloat(s, "TargetSize", e.TargetSize);
   return ini.EndUpdate();
 }
 
@@ -95,6 +97,7 @@ TFormat SavedUserProfile(const TFormat& base, const TTree& e, const std::string&
   f.Formate = e.Formate;
   f.AllAudioTracks = e.AudioTrack == kAllAudioTracks;
   f.CopyStreams = e.CopyStreams;
+  f.TargetSize = e.TargetSize;
   return f;
 }
 

@@ -1,5 +1,7 @@
 #include "core/catalogue/user_profiles.h"
 
+#include <algorithm>
+
 namespace vm {
 
 TFormat ReadUserProfile(const TIniFile& ini, const std::string& s, const TFormat& base) {
@@ -25,6 +27,7 @@ TFormat ReadUserProfile(const TIniFile& ini, const std::string& s, const TFormat
   // Profiles saved before the setting existed take the default of the profile they came from.
   const int copy = ini.ReadInteger(s, "CopyStreams", -1);
   f.CopyStreams = copy >= 0 ? copy : ProfileCopyStreams(base);
+  f.TargetSize = std::max(ini.ReadFloat(s, "TargetSize", 0), 0.0);  // shifted sections hold -1
   return f;
 }
 

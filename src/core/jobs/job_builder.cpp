@@ -10,6 +10,7 @@
 #include "core/jobs/encoder_names.h"
 #include "core/jobs/output_name.h"
 #include "core/jobs/output_picture.h"
+#include "core/jobs/size_target.h"
 
 namespace vm {
 namespace {
@@ -200,6 +201,13 @@ bool TJobBuilder::BuildOutputOptions(TTree& e, TOutputOptions& out) const {
       r.FrameAspectRatio = FormatGeneral(static_cast<double>(e.Width) / e.Height);
   } else {
     r.CustomHook = e.EffectOn;
+  }
+  // A merged item's files are converted one by one before they are joined: no one of them
+  // knows the share of the size it may take.
+  if (e.TargetSize > 0 && !r.DisableVideo && !e.IsMerged && !Settings.MergePass && !Settings.JoinOutput) {
+    const TSizePlan plan = PlanTargetSize(e, r);
+    r.TargetSize = plan.TargetBytes;
+    if (plan.Refusal.empty()) r.VideoBitrate = plan.VideoBitrate;
   }
   out = std::move(r);
   return true;

@@ -6,6 +6,7 @@
 #include "core/jobs/frame_size_rules.h"
 #include "core/jobs/part_file.h"
 #include "core/jobs/stream_fit.h"
+#include "core/jobs/size_target.h"
 #include "engine/options/codec_compat.h"
 
 namespace vm {
@@ -47,6 +48,7 @@ bool TJobQueue::QueueOutput(int task, const TOutputOptions& output, const TTree&
   try {
     std::string refused = MissingEncoderText(output);
     if (refused.empty()) refused = FrameSizeProblemText(output);
+    if (refused.empty()) refused = TargetSizeProblemText(entry, output);
     if (!refused.empty()) {
       lastError_ = warning_ = refused;
       transcoder_.RemoveTask(task);

@@ -48,7 +48,8 @@ class TJobQueue {
   // SetOutputFile under the output's temporary name (PartFileName); on success the
   // bookkeeping (with the final name), on failure the task is removed. An output
   // whose encoder is missing or refuses its frame size fails before it is attached, with
-  // MissingEncoderText or FrameSizeProblemText.
+  // MissingEncoderText or FrameSizeProblemText, and a target size it cannot meet with
+  // TargetSizeProblemText.
   bool QueueOutput(int task, const TOutputOptions& output, const TTree& entry);
 
   // One file entry as one task. An entry without a profile, already "Done" or "Missing" is left out.

@@ -150,6 +150,8 @@ std::string TStreamFit::VideoMisfit(const TVideoStreamInfo& s) const {
   if (r.DisableVideo) return "no video";
   if (std::string common = CommonMisfit(); !common.empty()) return common;
   if (entry_.CropOn) return "crop";
+  // A size target is met by the two passes; a copy would miss the size asked for.
+  if (r.TargetSize > 0) return "target size";
   if (entry_.EffectOn || r.CustomHook) return "effect";
   if (entry_.ClipOn && !KeepsTimesBeforeZero(r)) return "quick clip";
   if (!r.VideoFilters.empty() || !ExtOption(r.ExtOptions, "vfilters").empty() ||

@@ -113,6 +113,7 @@ const TField kFields[] = {
     {"AudioTrack", &TTree::AudioTrack},
     {"SubtitlesOff", &TTree::SubtitlesOff},
     {"CopyStreams", &TTree::CopyStreams},
+    {"TargetSize", &TTree::TargetSize},
 };
 
 constexpr char kHeaderWord[] = "VidmoorList";

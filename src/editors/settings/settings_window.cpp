@@ -12,6 +12,7 @@
 #include "core/catalogue/apply_profile.h"
 #include "core/catalogue/audio_track_choice.h"
 #include "core/catalogue/user_profile_writer.h"
+#include "core/jobs/size_target.h"
 #include "editors/settings/save_profile_window.h"
 
 namespace vm {
@@ -34,7 +35,7 @@ namespace {
 QPushButton* Button(QWidget* parent, const char* name, const char* caption, int x) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
-  button->setGeometry(x, 314, 86, 28);
+  button->setGeometry(x, 344, 86, 28);
   return button;
 }
 
@@ -43,7 +44,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, int 
 TForm_seting::TForm_seting(TProfileSettingsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
   setObjectName("Form_seting");
   setWindowTitle("Profile settings");
-  setFixedSize(482, 356);
+  setFixedSize(482, 386);
   setModal(true);
   auto* video = new QGroupBox("Video", this);
   // The audio side is wider: its items ("Keep original volume") are the longest.
@@ -100,6 +101,24 @@ TForm_seting::TForm_seting(TProfileSettingsHost& host, QWidget* parent) : QDialo
                           : state == Qt::PartiallyChecked ? kCopyAudio
                                                           : 0;
   });
+  // Below both groups: the output's size limit, and why a run would refuse it.
+  auto* targetLabel = new QLabel("Target Size:", this);
+  targetLabel->setGeometry(20, 311, 80, 20);
+  Target_Size1 = new TTargetSizeBox(this, "Target_Size1");
+  Target_Size1->setGeometry(102, 308, 104, 26);
+  targetLabel->setBuddy(Target_Size1);
+  Target_Problem = new QLabel(this);
+  Target_Problem->setObjectName("Target_Problem");
+  Target_Problem->setGeometry(216, 304, 256, 34);
+  Target_Problem->setWordWrap(true);
+  Target_Problem->setStyleSheet("color: #b00000;");
+  Target_Size1->Changed = [this](double megabytes) {
+    if (!entry_) return;
+    entry_->TargetSize = megabytes;
+    host_.SettingsChanged(Target_Size1);
+    host_.FillEntrySettings(*entry_);
+    ShowTargetSize();
+  };
 
   bsSkinButton3 = Button(this, "bsSkinButton3", "Save as", 10);
   bsSkinButton1 = Button(this, "bsSkinButton1", "Default", 102);
@@ -161,6 +180,7 @@ bool TForm_seting::FormActivate() {
   FillAudioTracks(*entry_);
   ShowSubtitleChoice();
   ShowCopyChoice();
+  ShowTargetSize();
   // A profile made from a user profile is not saved again.
   bsSkinButton3->setEnabled(entry_->ProfileIndex <= host_.Catalogue().LastBuiltinProfile());
   return true;
@@ -178,6 +198,11 @@ void TForm_seting::FillLists(TTree& entry, bool resetAspectAndVolume) {
   // Once for all lists: the entry takes their values as they stand now.
   host_.SettingsChanged(AspectRatio);
   ShowKeepHdr();
+}
+
+void TForm_seting::ShowTargetSize() {
+  Target_Size1->Show(entry_ ? entry_->TargetSize : 0);
+  Target_Problem->setText(entry_ ? QString::fromStdString(TargetSizeProblem(*entry_)) : QString());
 }
 
 void TForm_seting::ShowKeepHdr() {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "core/catalogue/settings_copy.h"
 #include "editors/settings/settings_host.h"
+#include "editors/settings/target_size_box.h"
 
 namespace vm {
 
@@ -48,8 +50,10 @@ class TForm_seting : public QDialog {
   QPushButton* bsSkinButton3 = nullptr;  // "Save as"
   QPushButton* bsSkinButton1 = nullptr;  // "Default"
   QPushButton* Button_OK = nullptr;
-  QPushButton* bsSkinButton2 = nullptr;  // "Cancel"
-  QComboBox* Audio_Track = nullptr;      // the source's audio track; enabled for several
+  QPushButton* bsSkinButton2 = nullptr;    // "Cancel"
+  QComboBox* Audio_Track = nullptr;        // the source's audio track; enabled for several
+  TTargetSizeBox* Target_Size1 = nullptr;  // the output's size limit in MB, "None" for none
+  QLabel* Target_Problem = nullptr;        // why a run would refuse that limit
   // "Copy streams that already fit": checked video and audio, partly checked audio only.
   QCheckBox* Copy_Fitting = nullptr;
 
@@ -66,6 +70,7 @@ class TForm_seting : public QDialog {
   void FillAudioTracks(const TTree& entry);
   void ShowSubtitleChoice();  // the entry's subtitle choice in its box
   void ShowCopyChoice();      // the entry's copy choice in its box
+  void ShowTargetSize();      // the entry's target and its refusal, if any
   TProfileSettingsHost& host_;
   TForm_SavePro* savePro_ = nullptr;
   TSettingsCopy copy_;

@@ -15,6 +15,7 @@
 #include "engine/options/ffmpeg_options.h"
 #include "engine/picture/picture_converter.h"
 #include "engine/transcode/deinterlacer.h"
+#include "engine/transcode/size_fit.h"
 #include "engine/transcode/task_previewer.h"
 #include "engine/transcode/thread_priority.h"
 #include "engine/transcode/transcode_pipeline.h"
@@ -25,6 +26,7 @@
 namespace vm {
 
 class TCustomFFmpeg;
+class TPassRelays;
 
 // A packet the decoder refused; the loop logs it and goes on.
 struct TDecodeError {};
@@ -70,6 +72,13 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   bool Joined() const { return joined_; }
   std::int64_t TotalDuration() const { return totalDuration_; }
   const std::string& OutputFileName(int index) const { return outputs_.at(index).fileName; }
+  const std::string& InputFileName(int index) const { return inputs_.at(index).fileName; }
+  // The encoder of the first encoded video stream of the outputs opened so far; empty: none.
+  std::string VideoEncoderName() const;
+  // Video bytes the last run encoded.
+  std::int64_t VideoBytes() const { return videoSize_; }
+  // Fits the output to a size in passes (size_fit.h); set before the start.
+  void SetSizeFit(std::unique_ptr<TSizeFit> fit);
 
   void SetRelays(TTaskRelays* relays) { relays_ = relays; }
   void SetHookRelay(bool on) { hookOn_ = on; }
@@ -119,6 +128,7 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
 
  private:
   friend class TTranscodeLoop;
+  friend class TPassRelays;
   // Opening (input_open.cpp, output_open.cpp)
   void AddVideoStream(TOutputFile& of);
   void AddAudioStream(TOutputFile& of);
@@ -156,6 +166,9 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   // The run (transcode_loop.cpp)
   void Run();
   void Transcode();
+  // A size-fitted run: its passes, each a task of its own (size_fit_run.cpp).
+  void RunFitted();
+  void RunPass(TCustomFFmpeg& pass, int stage);
   int ChooseInput();
   bool HandleEndOfFile(int file);
   void ProcessPacket(TInputStream& ist, AVPacket* pkt);
@@ -262,6 +275,10 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   std::string errorMessage_;
   std::mutex pauseLock_;  // guards the wake-up of a paused worker
   std::condition_variable pauseChanged_;
+  std::unique_ptr<TSizeFit> sizeFit_;  // set before the start
+  // Pause and stop reach the pass that runs.
+  std::mutex passLock_;  // guards activePass_
+  TCustomFFmpeg* activePass_ = nullptr;
   std::thread worker_;      // started by Start, joined by the destructor
   std::thread terminator_;  // ends a task that never started; joined by the destructor
 

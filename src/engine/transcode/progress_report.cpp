@@ -42,7 +42,8 @@ void TCustomFFmpeg::Report(bool last, int fileIndex) {
       q = quality;
       const double t = static_cast<double>(now - runStart_) / AV_TIME_BASE;
       fps = t > 1 ? static_cast<int>(frameNumber / t + 0.5) : 0;
-      if (frameNumber == 0 && ost->frames == 0) return;
+      // A first pass of libvpx or libaom writes no packet at all until its end.
+      if (frameNumber == 0 && ost->frames == 0 && o.DoPass != 1) return;
       line = Format("frame=%5d fps=%3d q=%3.1f ", frameNumber, fps, q);
       if (last) line += "L";
     } else {

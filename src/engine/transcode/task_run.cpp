@@ -112,7 +112,10 @@ void TCustomFFmpeg::Run() {
   finished_ = false;
   readEnd_ = -1;
   try {
-    Transcode();
+    if (sizeFit_)
+      RunFitted();
+    else
+      Transcode();
   } catch (const std::exception& e) {
     SetError(e.what());
   } catch (...) {
@@ -144,7 +147,11 @@ void TCustomFFmpeg::RaiseEnd() {
 
 void TCustomFFmpeg::RequestStop() {
   if (running_) {
-    stopRequested_ = true;
+    {
+      std::lock_guard lock(passLock_);
+      stopRequested_ = true;
+      if (activePass_) activePass_->RequestStop();
+    }
     ResumeWork();
     return;
   }
@@ -177,7 +184,10 @@ void TCustomFFmpeg::StopRequest(bool wait) {
 }
 
 void TCustomFFmpeg::Suspend() {
-  if (running_) paused_ = true;
+  if (!running_) return;
+  std::lock_guard lock(passLock_);
+  paused_ = true;
+  if (activePass_) activePass_->Suspend();
 }
 
 void TCustomFFmpeg::ResumeWork() {
@@ -186,6 +196,8 @@ void TCustomFFmpeg::ResumeWork() {
     paused_ = false;
   }
   pauseChanged_.notify_all();
+  std::lock_guard lock(passLock_);
+  if (activePass_) activePass_->ResumeWork();
 }
 
 void TCustomFFmpeg::WaitWhilePaused() {

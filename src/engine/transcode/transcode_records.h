@@ -82,6 +82,8 @@ struct TOutputOptions {
   // The streams set to "copy" because the source's already are what the profile makes:
   // 1 sound, 2 pictures; told to the user when the task is done.
   int FitCopies = 0;
+  // Bytes the output may take at most (0: no limit); VideoBitrate is the first pass's rate.
+  std::int64_t TargetSize = 0;
 };
 
 void InitInputOptions(TInputOptions& options);

@@ -291,6 +291,18 @@ void TCustomFFmpeg::SetupTwoPass(TOutputStream& ost, int number) {
   // it gets the same name, so both passes meet at the log file the options name.
   if (e.codec && std::strcmp(e.codec->name, "libx264") == 0 && c->priv_data)
     lav::av_opt_set(c->priv_data, "stats", name.c_str(), 0);
+  // libx265 knows the passes only through its own parameters, added to those it has; its
+  // file gets a name of its own, as the log file stays open beside it.
+  if (e.codec && std::strcmp(e.codec->name, "libx265") == 0 && c->priv_data) {
+    std::uint8_t* current = nullptr;
+    std::string params;
+    if (lav::av_opt_get(c->priv_data, "x265-params", 0, &current) >= 0 && current)
+      params = reinterpret_cast<const char*>(current);
+    lav::av_free(current);
+    params += Format("%spass=%d:stats=%s.x265", params.empty() ? "" : ":",
+                     (c->flags & AV_CODEC_FLAG_PASS1) ? 1 : 2, name.c_str());
+    lav::av_opt_set(c->priv_data, "x265-params", params.c_str(), 0);
+  }
   if (c->flags & AV_CODEC_FLAG_PASS1) {
     e.logFile = std::fopen(name.c_str(), "wb");
     if (!e.logFile) Fail(Format("Cannot write log file %s for pass-1 encoding", name.c_str()));

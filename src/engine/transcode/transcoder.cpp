@@ -99,6 +99,36 @@ void TCustomTranscoder::ApplyPass(TFFmpeg& task, const std::string& ext, int pas
     if (ExtOptionPass(name) == pass) task.SetOption(name, value);
 }
 
+void TCustomTranscoder::ApplyInputRecord(TFFmpeg& task, const TInputOptions& stored) {
+  ApplyPass(task, stored.ExtOptions, 5);
+  ApplyPass(task, stored.ExtOptions, 2);
+  if (!stored.FileFormat.empty()) task.SetOption("f", stored.FileFormat);
+  if (stored.StartTime != kNoTime) task.SetOption("ss", Seconds(stored.StartTime));
+  if (stored.ProgramID >= 0) task.SetOption("programid", std::to_string(stored.ProgramID));
+}
+
+void TCustomTranscoder::ApplyOutputRecord(TFFmpeg& task, const TOutputOptions& o) {
+  const std::string norm = o.TargetNorm == 1 ? "pal" : o.TargetNorm == 2 ? "ntsc" : "auto";
+  const std::string defaultNorm = o.DefaultNorm == 1 ? "pal" : "ntsc";
+  if (o.Target >= 1 && o.Target <= 3)
+    task.Options().SetTarget(o.Target == 1 ? "vcd" : o.Target == 2 ? "svcd" : "dvd", norm, defaultNorm);
+  ApplyPass(task, o.ExtOptions, 2);
+  if (!o.AudioCodec.empty()) task.SetOption("acodec", o.AudioCodec);
+  if (!o.VideoCodec.empty()) task.SetOption("vcodec", o.VideoCodec);
+  if (!o.SubtitleCodec.empty()) task.SetOption("scodec", o.SubtitleCodec);
+  ApplyPass(task, o.ExtOptions, 1);
+  if (!o.AudioPreset.empty()) task.SetOption("apre", o.AudioPreset);
+  if (!o.VideoPreset.empty()) task.SetOption("vpre", o.VideoPreset);
+  if (!o.SubtitlePreset.empty()) task.SetOption("spre", o.SubtitlePreset);
+  ApplyPass(task, o.ExtOptions, 5);
+  ApplyOutputFields(task, o);
+  ApplyPass(task, o.ExtOptions, 3);
+  if (!o.FrameSize.empty()) task.SetOption("s", o.FrameSize);
+  ApplyPass(task, o.ExtOptions, 4);
+  if (!o.VideoFilters.empty()) task.SetOption("vfilters", o.VideoFilters);
+  if (o.CustomHook) task.SetHookRelay(true);
+}
+
 int TCustomTranscoder::AddTask(const std::string& fileName, const TInputOptions* options) {
   RefuseWhileWorking("AddTask");
   try {
@@ -114,11 +144,7 @@ int TCustomTranscoder::AddTask(const std::string& fileName, const TInputOptions*
       stored = *options;
       if (stored.FileName.empty()) stored.FileName = fileName;
       name = stored.FileName;
-      ApplyPass(*task, stored.ExtOptions, 5);
-      ApplyPass(*task, stored.ExtOptions, 2);
-      if (!stored.FileFormat.empty()) task->SetOption("f", stored.FileFormat);
-      if (stored.StartTime != kNoTime) task->SetOption("ss", Seconds(stored.StartTime));
-      if (stored.ProgramID >= 0) task->SetOption("programid", std::to_string(stored.ProgramID));
+      ApplyInputRecord(*task, stored);
     }
     if (!task->OpenInput(name)) {
       SetLastError(task->LastErrorText());
@@ -149,11 +175,7 @@ bool TCustomTranscoder::AddInputFile(int taskIndex, const std::string& fileName,
       stored = *options;
       if (stored.FileName.empty()) stored.FileName = fileName;
       name = stored.FileName;
-      ApplyPass(*task, stored.ExtOptions, 5);
-      ApplyPass(*task, stored.ExtOptions, 2);
-      if (!stored.FileFormat.empty()) task->SetOption("f", stored.FileFormat);
-      if (stored.StartTime != kNoTime) task->SetOption("ss", Seconds(stored.StartTime));
-      if (stored.ProgramID >= 0) task->SetOption("programid", std::to_string(stored.ProgramID));
+      ApplyInputRecord(*task, stored);
     } else {
       InitInputOptions(stored);
     }
@@ -240,32 +262,14 @@ bool TCustomTranscoder::SetOutputFile(int taskIndex, const std::string& fileName
       stored = *options;
       if (stored.FileName.empty()) stored.FileName = fileName;
       name = stored.FileName;
-      const TOutputOptions& o = stored;
-      const std::string norm = o.TargetNorm == 1 ? "pal" : o.TargetNorm == 2 ? "ntsc" : "auto";
-      const std::string defaultNorm = o.DefaultNorm == 1 ? "pal" : "ntsc";
-      if (o.Target >= 1 && o.Target <= 3)
-        task->Options().SetTarget(o.Target == 1 ? "vcd" : o.Target == 2 ? "svcd" : "dvd", norm, defaultNorm);
-      ApplyPass(*task, o.ExtOptions, 2);
-      if (!o.AudioCodec.empty()) task->SetOption("acodec", o.AudioCodec);
-      if (!o.VideoCodec.empty()) task->SetOption("vcodec", o.VideoCodec);
-      if (!o.SubtitleCodec.empty()) task->SetOption("scodec", o.SubtitleCodec);
-      ApplyPass(*task, o.ExtOptions, 1);
-      if (!o.AudioPreset.empty()) task->SetOption("apre", o.AudioPreset);
-      if (!o.VideoPreset.empty()) task->SetOption("vpre", o.VideoPreset);
-      if (!o.SubtitlePreset.empty()) task->SetOption("spre", o.SubtitlePreset);
-      ApplyPass(*task, o.ExtOptions, 5);
-      ApplyOutputFields(*task, o);
-      ApplyPass(*task, o.ExtOptions, 3);
-      if (!o.FrameSize.empty()) task->SetOption("s", o.FrameSize);
-      ApplyPass(*task, o.ExtOptions, 4);
-      if (!o.VideoFilters.empty()) task->SetOption("vfilters", o.VideoFilters);
-      if (o.CustomHook) task->SetHookRelay(true);
-      join = o.Join;
+      ApplyOutputRecord(*task, stored);
+      join = stored.Join;
     } else {
       InitOutputOptions(stored);
     }
     if (task->OpenOutput(name, join) >= 0) {
       if (options) ApplyPass(*task, stored.ExtOptions, 0);
+      if (options && stored.TargetSize > 0) FitToSize(*task, stored);
       return true;
     }
     SetLastError(task->LastErrorText());

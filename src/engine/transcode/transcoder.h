@@ -108,8 +108,14 @@ class TCustomTranscoder : public TFFBaseComponent, protected TTaskRelays {
   void RefuseWhileWorking(const char* call) const;
   // The task at an index, or null with LastError set.
   TFFmpeg* TaskAt(int taskIndex);
-  void ApplyPass(TFFmpeg& task, const std::string& ext, int pass);
-  void ApplyOutputFields(TFFmpeg& task, const TOutputOptions& o);
+  static void ApplyPass(TFFmpeg& task, const std::string& ext, int pass);
+  static void ApplyOutputFields(TFFmpeg& task, const TOutputOptions& o);
+  // What AddTask/AddInputFile and SetOutputFile apply from a record before opening it.
+  static void ApplyInputRecord(TFFmpeg& task, const TInputOptions& stored);
+  static void ApplyOutputRecord(TFFmpeg& task, const TOutputOptions& o);
+  // An output with a target size runs in passes (size_fit.h) where its encoder can, else
+  // once at the record's rate (transcoder_size_fit.cpp).
+  void FitToSize(TFFmpeg& task, const TOutputOptions& o);
   void StartOne();
   void RaiseTerminate(const TTerminateInfo& info);
   void FinalEvent();

@@ -169,6 +169,12 @@ void TCustomFFmpeg::ReceivePackets(TOutputStream& ost, const char* failure, TPac
     if (!owned) Fail("Out of memory");
     AVPacket* pkt = owned.get();
     const int err = lav::avcodec_receive_packet(c, pkt);
+    // libvpx and libaom give the whole first pass's statistics once, when drained.
+    if (err == AVERROR_EOF && e.logFile && c->stats_out && e.codec && StatsWhenDrained(e.codec->name)) {
+      std::fputs(c->stats_out, e.logFile);
+      std::fclose(e.logFile);
+      e.logFile = nullptr;
+    }
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
     if (err < 0) Fail(failure);
     if (ost.kind == AVMEDIA_TYPE_VIDEO) {

@@ -109,7 +109,7 @@ TEST_F(ProfileSettingsTest, AdvancedAndTheMenuItemOpenTheWindowForTheSelectedEnt
   EXPECT_TRUE(main->Button_set->isEnabled());
   EXPECT_TRUE(menuItem->isEnabled());
   EXPECT_EQ(settings->windowTitle(), "Profile settings");
-  EXPECT_EQ(settings->size(), QSize(482, 356));  // with the copy choice below the groups
+  EXPECT_EQ(settings->size(), QSize(482, 386));  // with the copy choice and the target below the groups
   EXPECT_FALSE(settings->Norm->isVisibleTo(settings));
 
   const vm::TFormat& p = Profile(Entry(0).ProfileIndex);
@@ -597,4 +597,33 @@ TEST_F(ProfileSettingsTest, CopyStreamsBoxSetsWhatMayBeCopied) {
   EXPECT_EQ(e.CopyStreams, vm::kCopyAudio | vm::kCopyVideo);
   EXPECT_EQ(copy->checkState(), Qt::Checked);
   settings->Button_OK->click();
+}
+
+TEST_F(ProfileSettingsTest, TargetSizeInBothWindowsShowsInTheEstimateAndSaysWhenItIsTooSmall) {
+  Open("settings-target-size");
+  AddClips(2);
+  main->Tree1->SelectAll1Click();
+  // The quick box: every selected entry takes it, and the estimate is the target.
+  main->Target_Size->setEditText("25 MB");
+  for (int row : {0, 1}) {
+    EXPECT_DOUBLE_EQ(Entry(row).TargetSize, 25) << row;
+    EXPECT_EQ(Entry(row).EstimatedSize, "25.00 MB") << row;
+  }
+  Select(0);
+  vm::TTree& e = Entry(0);
+  ASSERT_TRUE(settings->FormActivate());
+  EXPECT_EQ(settings->Target_Size1->currentText(), "25 MB");
+  EXPECT_TRUE(settings->Target_Problem->text().isEmpty());
+  // A target the picture cannot live with is named with the smallest one that works.
+  settings->Target_Size1->setEditText("0.001 MB");
+  EXPECT_DOUBLE_EQ(e.TargetSize, 0.001);
+  EXPECT_TRUE(
+      settings->Target_Problem->text().startsWith("The target size is too small for this video: at least "))
+      << settings->Target_Problem->text().toStdString();
+  EXPECT_EQ(main->Target_Size->currentText(), "0.001 MB");
+  settings->Target_Size1->setCurrentIndex(settings->Target_Size1->findText("None"));
+  EXPECT_EQ(e.TargetSize, 0);
+  EXPECT_NE(e.EstimatedSize, "0.00 MB");
+  settings->bsSkinButton2->click();
+  EXPECT_DOUBLE_EQ(e.TargetSize, 25) << "Cancel puts the target back";
 }

@@ -61,6 +61,7 @@ TEST(UserProfileWriter, SavingIntoAFullFileShiftsTheOldestOut) {
   vm::TTree e = Entry(catalogue, 0);
   e.KeepHdr = true;
   e.CopyStreams = vm::kCopyAudio;
+  e.TargetSize = 24.5;
   ASSERT_TRUE(vm::SaveUserProfile(ini, e, "Mine"));
 
   const vm::TIniFile back(path);
@@ -73,6 +74,7 @@ TEST(UserProfileWriter, SavingIntoAFullFileShiftsTheOldestOut) {
   EXPECT_EQ(back.ReadString("Save_1", "AudioEncoder", "x"), "Default");
   EXPECT_TRUE(vm::ReadUserProfile(back, "Save_1", {}).KeepHdr);
   EXPECT_EQ(vm::ReadUserProfile(back, "Save_1", catalogue.FormatList()[0]).CopyStreams, vm::kCopyAudio);
+  EXPECT_DOUBLE_EQ(vm::ReadUserProfile(back, "Save_1", {}).TargetSize, 24.5);
   for (int n = 2; n <= vm::kMaxUserProfiles; ++n) {
     const std::string s = "Save_" + std::to_string(n);
     SCOPED_TRACE(s);
@@ -86,6 +88,7 @@ TEST(UserProfileWriter, SavingIntoAFullFileShiftsTheOldestOut) {
     // Saved before the copy choice existed: the default of the profile it was made from.
     EXPECT_EQ(vm::ReadUserProfile(back, s, catalogue.FormatList()[0]).CopyStreams,
               vm::ProfileCopyStreams(catalogue.FormatList()[0]));
+    EXPECT_EQ(vm::ReadUserProfile(back, s, {}).TargetSize, 0);
   }
   EXPECT_DOUBLE_EQ(back.ReadFloat("Save_6", "Frame_Rate", -2), 29.97);
   EXPECT_FALSE(back.SectionExists("Save_21"));

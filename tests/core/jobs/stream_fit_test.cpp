@@ -118,6 +118,7 @@ TEST_F(StreamFitTest, CopiesOnlyWhatTheConversionWouldNotChange) {
        },
        "crop", ""},
       {"effect", [](TTree& e, auto&, auto&, auto&) { e.EffectOn = true; }, "effect", ""},
+      {"size target", [](TTree& e, auto&, auto&, auto&) { e.TargetSize = 5; }, "target size", ""},
       {"exact clip", [](TTree& e, auto&, auto&, auto&) { e.ClipOn = true, e.ClipEnd = 1000000; },
        "exact clip", "exact clip"},
       {"quick clip starts at a key frame",

@@ -100,6 +100,7 @@ TTree FullRecord() {
   t.PartFiles = "/videos/.a_(new).mp4.part\n/opt/vidmoor/Merge/Merge_Temp_(new).mp4";
   t.UserSize = true;
   t.KeepHdr = true;
+  t.TargetSize = 24.5;
   t.AudioTracks = "eng, 2 channels\nfre, 6 channels\n";
   t.AudioTrack = 2;
   // Texts that a careless format would bend.
