@@ -41,7 +41,7 @@ struct TFormat {
   // The source streams copied when they already fit (kCopyAudio, kCopyVideo); -1: the
   // default for the profile's kind (ProfileCopyStreams).
   int CopyStreams = -1;
-  double TargetSize = 0;        // MB the output may take at most (user profiles); 0: none
+  double TargetSize = 0;  // MB the output may take at most (user profiles); 0: none
 
   bool HasVideo() const { return Width != 0; }
 };

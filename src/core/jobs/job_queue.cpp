@@ -5,8 +5,8 @@
 #include "core/catalogue/entry_edits.h"
 #include "core/jobs/frame_size_rules.h"
 #include "core/jobs/part_file.h"
-#include "core/jobs/stream_fit.h"
 #include "core/jobs/size_target.h"
+#include "core/jobs/stream_fit.h"
 #include "engine/options/codec_compat.h"
 
 namespace vm {
