@@ -15,8 +15,10 @@ bool HasReadableLuma(const AVPixFmtDescriptor& d) {
          d.comp[0].step >= 1;
 }
 
+}  // namespace
+
 // The "J" formats are full-range YUV from before the frame carried its range.
-bool FullRangeFormat(int pixelFormat) {
+bool IsFullRangeFormat(int pixelFormat) {
   switch (pixelFormat) {
     case AV_PIX_FMT_YUVJ420P:
     case AV_PIX_FMT_YUVJ422P:
@@ -28,8 +30,6 @@ bool FullRangeFormat(int pixelFormat) {
       return false;
   }
 }
-
-}  // namespace
 
 bool TLumaPlane::Take(const std::uint8_t* const planes[4], const int lineSizes[4], int pixelFormat, int width,
                       int height, int colorRange) {
@@ -45,7 +45,7 @@ bool TLumaPlane::Take(const std::uint8_t* const planes[4], const int lineSizes[4
     // otherwise.
     const bool yuv = desc->nb_components >= 3;
     const bool limited = colorRange == AVCOL_RANGE_MPEG ||
-                         (colorRange != AVCOL_RANGE_JPEG && yuv && !FullRangeFormat(pixelFormat));
+                         (colorRange != AVCOL_RANGE_JPEG && yuv && !IsFullRangeFormat(pixelFormat));
     black_ = limited ? kLimitedBlack : 0;
     return TakeLumaPlane(planes, lineSizes, pixelFormat);
   }

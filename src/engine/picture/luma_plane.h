@@ -8,6 +8,9 @@
 
 namespace vm {
 
+// The "J" formats are full-range YUV from before the frame carried its range.
+bool IsFullRangeFormat(int pixelFormat);
+
 class TLumaPlane {
  public:
   // The picture's planes as decoded (not turned); colorRange is the frame's AVColorRange.

@@ -2,6 +2,7 @@
 
 #include "common/text_format.h"
 #include "engine/av_entry_points.h"
+#include "engine/picture/luma_plane.h"
 
 namespace vm {
 namespace {
@@ -10,20 +11,6 @@ namespace {
 bool IsYuv(AVPixelFormat format) {
   const AVPixFmtDescriptor* d = lav::av_pix_fmt_desc_get(format);
   return d && !(d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) && d->nb_components >= 3;
-}
-
-// The "J" formats are full range by definition.
-bool IsFullRangeFormat(AVPixelFormat format) {
-  switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUVJ411P:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // The scaler's name of a matrix it can convert; nullptr for the others.
