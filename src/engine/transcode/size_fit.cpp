@@ -55,7 +55,9 @@ int CorrectedVideoBitrate(int rate, std::int64_t outputBytes, std::int64_t video
   // further than the plain ratio.
   double scale = wanted / static_cast<double>(videoBytes);
   if (scale < 1) scale *= 0.99;
-  return std::max(static_cast<int>(rate * scale), 1);
+  // A file far under its target (a still picture, a short clip) would ask for rates past
+  // what an int holds; the encoders take nothing near that anyway.
+  return static_cast<int>(std::clamp(rate * scale, 1.0, kFitHighestRate));
 }
 
 namespace {

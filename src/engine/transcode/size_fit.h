@@ -39,6 +39,8 @@ inline constexpr double kFitLowest = 0.95;
 inline constexpr double kFitAim = 0.975;
 // Second passes after the first one when the output misses.
 inline constexpr int kFitRetries = 3;
+// The highest video rate a second pass is given, bit/s.
+inline constexpr double kFitHighestRate = 2e9;
 
 // The encoders that run two passes: x264, x265, VP8/VP9 (libvpx), AV1 (libaom), MPEG-4.
 bool EncodesTwoPass(const std::string& encoderName);

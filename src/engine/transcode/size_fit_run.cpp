@@ -115,6 +115,8 @@ void TCustomFFmpeg::RunFitted() {
   const double seconds = static_cast<double>(first->TotalDuration()) / 1000000;
 
   int rate = fit.VideoBitrate;
+  int lastRate = 0;
+  std::int64_t lastBytes = 0;
   for (int attempt = 0;; ++attempt) {
     if (leastVideoBytes > 0 && seconds > 0 && rate / 8.0 * seconds < leastVideoBytes * kMpeg4RateReserve) {
       std::error_code ec;
@@ -131,7 +133,12 @@ void TCustomFFmpeg::RunFitted() {
            static_cast<long long>(fit.TargetBytes));
     const bool over = bytes > fit.TargetBytes;
     const bool under = bytes < static_cast<std::int64_t>(fit.TargetBytes * kFitLowest);
-    if (!over && (!under || attempt >= kFitRetries)) {
+    // A higher rate that hardly grew the file means the encoder has all the bits the
+    // pictures can use: more passes would only cost time.
+    const bool saturated = attempt > 0 && rate > lastRate && bytes < lastBytes + lastBytes / 20;
+    lastRate = rate;
+    lastBytes = bytes;
+    if (!over && (!under || saturated || attempt >= kFitRetries)) {
       readEnd_ = second->ReadEnd();
       break;
     }

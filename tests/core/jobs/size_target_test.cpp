@@ -10,6 +10,7 @@
 #include "core/catalogue/profile_catalogue.h"
 #include "core/jobs/size_target.h"
 #include "engine/ffmpeg_loader.h"
+#include "engine/transcode/size_fit.h"
 #include "support/entry_conversion.h"
 #include "support/scoped_environment.h"
 #include "support/test_paths.h"
@@ -67,6 +68,28 @@ TEST(SizePlan, TheSmallestTargetNamedIsAccepted) {
   EXPECT_EQ(vm::PlanTargetSize(in).Refusal, "");
   in.TargetMB = refused.SmallestMB - 0.1;
   EXPECT_NE(vm::PlanTargetSize(in).Refusal, "");
+}
+
+// Each second pass's rate moves toward the target; far under it (a still picture, a short
+// clip) the step up stays within the rates an encoder is given.
+TEST(SizePlan, SecondPassRatesStepTowardTheTargetAndStayInRange) {
+  struct TCase {
+    int rate;
+    std::int64_t output, video, target;
+    int least, most;
+  };
+  const TCase cases[] = {
+      {1'000'000, 2'000'000, 1'900'000, 1'000'000, 400'000, 500'000},              // over: down
+      {1'000'000, 900'000, 800'000, 1'000'000, 1'000'001, 1'100'000},              // a little under: up
+      {60'000'000, 2'000'000, 1'900'000, 30'000'000, 600'000'000, 1'000'000'000},  // far under
+      {1'500'000'000, 100'000, 90'000, 3'000'000'000, 2'000'000'000, 2'000'000'000},
+      {1'000'000, 2'000'000, 0, 1'000'000, 500'000, 500'000},  // no video measured: halve
+  };
+  for (const TCase& c : cases) {
+    const int next = vm::CorrectedVideoBitrate(c.rate, c.output, c.video, c.target);
+    EXPECT_GE(next, c.least) << c.rate << " " << c.target;
+    EXPECT_LE(next, c.most) << c.rate << " " << c.target;
+  }
 }
 
 TEST(SizePlan, TheEstimateShowsTheTarget) {
