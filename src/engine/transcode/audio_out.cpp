@@ -106,7 +106,7 @@ void TCustomFFmpeg::AudioOut(TOutputStream& ost, TInputStream& ist, AVFrame* fra
   const std::uint8_t** in = const_cast<const std::uint8_t**>(frame->extended_data);
   int inSamples = frame->nb_samples;
   const int waiting = lav::av_audio_fifo_size(fifo);
-  const double inputTime = static_cast<double>(ist.pts - o.StartTime) / AV_TIME_BASE;
+  const double inputTime = static_cast<double>(ist.framePts - o.StartTime) / AV_TIME_BASE;
   if (o.AudioSyncMethod) {
     const double delta = inputTime * outRate - static_cast<double>(e.syncOpts) - waiting;
     if (std::fabs(delta) > 50) {

@@ -171,6 +171,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   void RunPass(TCustomFFmpeg& pass, int stage);
   int ChooseInput();
   bool HandleEndOfFile(int file);
+  // ProcessPacket, with a packet the decoder refuses logged and skipped.
+  void DecodePacket(TInputStream& ist, AVPacket* pkt);
   void ProcessPacket(TInputStream& ist, AVPacket* pkt);
   void HandleDecodedFrame(TInputStream& ist, AVFrame* frame);
   // Where the output starts on the loop's clock, or INT64_MIN when nothing is cut.
@@ -232,8 +234,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   std::int64_t lastReport_ = 0;
   std::atomic<std::int64_t> videoSize_{0}, audioSize_{0};  // counted by the encoding stages
   std::int64_t extraSize_ = 0;
-  int dupCount_ = 0, dropCount_ = 0;
-  bool countersChanged_ = false;
+  std::atomic<int> dupCount_{0}, dropCount_{0};  // counted by the pictures' stage
+  std::atomic<bool> countersChanged_{false};
   std::FILE* vstatsFile_ = nullptr;
   int decodedFrames_ = 0;  // frame counter of the hooks
   TPacketPtr packet_;
@@ -291,12 +293,25 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   void EncodeWork(TOutputStream& ost, TTranscodePipeline::TEncodeWork work);
   // A packet that needs no encoding to the writer, in its place among the encoded ones.
   void HandOut(TOutputStream& ost, AVPacket* pkt);
+  // Whether each stream's decoding and its pictures can leave the loop's thread: one file
+  // read in order, one decoded picture stream (the hooks and the previewer are the task's),
+  // no limit that counts frames, no times the loop needs while they decode.
+  bool StreamStagesFit(const TOptionState& o) const;
+  std::vector<TWorkStageSpec> PlanStreamStages();
+  // The next packet of an input file: from its reader stage, or read here.
+  int ReadPacket(int file, AVPacket* into);
+  // Work for a stream's stages: a packet to decode, a decoded picture, and the end of the
+  // stream (the decoder's last frames, then the encoders' flush).
+  void HandPacket(TInputStream& ist, AVPacket* pkt);
+  void HandPicture(TInputStream& ist, AVFrame* frame);
+  void HandStreamEnd(TInputStream& ist);
   int StreamNumber(const TOutputStream& ost) const;  // its place in ost_
   // Bytes of the first output so far; read by the writer while it runs.
   std::int64_t OutputBytes() const;
   std::unique_ptr<TTranscodePipeline> pipeline_;  // the running thread only
   std::vector<const TEncoder*> stageEncoders_;    // the encoding stages, in order
   std::atomic<std::int64_t> writtenBytes_{0};     // OutputBytes after the writer's last packet
+  std::atomic<bool> readingClosed_{false};        // the readers' reads are cut short
   std::int64_t stagesStart_ = 0;
   double stagesStartCpu_ = 0;
   std::vector<TStageTime> stageTimes_;

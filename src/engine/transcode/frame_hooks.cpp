@@ -27,7 +27,7 @@ std::uint8_t TCustomFFmpeg::Flags() const {
 }
 
 AVFrame* TCustomFFmpeg::PreProcess(TInputStream& ist, AVFrame* frame) {
-  const std::int64_t pts = ist.pts;
+  const std::int64_t pts = ist.framePts;
   ++decodedFrames_;
   TTaskRelays* relays = relays_;
   const bool hook = hookOn_ && relays;

@@ -63,7 +63,8 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
     if (!o.VideoStandard.empty()) lav::av_dict_set(&params, "standard", o.VideoStandard.c_str(), 0);
     options_.CopyFormatOptions(ic.get(), false);
     ic->interrupt_callback.callback = [](void* self) -> int {
-      return static_cast<TCustomFFmpeg*>(self)->stopRequested_.load() ? 1 : 0;
+      const auto* task = static_cast<TCustomFFmpeg*>(self);
+      return task->stopRequested_.load() || task->readingClosed_.load() ? 1 : 0;
     };
     ic->interrupt_callback.opaque = this;
 

@@ -65,7 +65,7 @@ void TCustomFFmpeg::Report(bool last, int fileIndex) {
   if (progressOn_ || o.Verbose > 0 || last) {
     line += Format("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(size) / 1024, time,
                    bitrate);
-    if (dupCount_ || dropCount_) line += Format(" dup=%d drop=%d", dupCount_, dropCount_);
+    if (dupCount_ || dropCount_) line += Format(" dup=%d drop=%d", dupCount_.load(), dropCount_.load());
     if (countersChanged_ && o.Verbose >= 0 && progressOn_) {
       LogFmt(llVerbose, "%s", line.c_str());
       countersChanged_ = false;

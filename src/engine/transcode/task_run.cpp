@@ -167,8 +167,10 @@ void TCustomFFmpeg::RequestStop() {
 }
 
 void TCustomFFmpeg::WaitStopped() {
-  // A handler of this very task asking to stop cannot wait for itself.
-  if (runThread_.load() == std::this_thread::get_id()) return;
+  // A handler of this very task (on its run's thread or one of its stages) asking to stop
+  // cannot wait for itself.
+  const std::thread::id run = runThread_.load();
+  if (run == std::this_thread::get_id() || (run != std::thread::id{} && StageOwnerThread() == run)) return;
   auto done = [this] { return !workerBusy_ && !terminatorBusy_; };
   if (done()) return;
   if (MainThread().IsMainThread()) {

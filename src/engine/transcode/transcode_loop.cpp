@@ -73,8 +73,9 @@ int TCustomFFmpeg::ChooseInput() {
   if (joined_) {
     for (auto& ost : ost_) {
       if (outputs_[ost->file].part != joinPart_) continue;
-      const std::int64_t done =
-          (ost->kind == AVMEDIA_TYPE_VIDEO && ost->encoding) ? ost->enc->frameNumber : ost->frames.load();
+      const std::int64_t done = (ost->kind == AVMEDIA_TYPE_VIDEO && ost->encoding)
+                                    ? ost->enc->frameNumber.load()
+                                    : ost->frames.load();
       if (done >= ost->maxFrames) return -2;
     }
     return inputs_[joinPart_].eof ? -1 : joinPart_;
@@ -82,14 +83,16 @@ int TCustomFFmpeg::ChooseInput() {
   int file = -1;
   double iptsMin = 1e100, optsMin = 1e100;
   for (auto& ost : ost_) {
-    const std::int64_t done =
-        (ost->kind == AVMEDIA_TYPE_VIDEO && ost->encoding) ? ost->enc->frameNumber : ost->frames.load();
+    const std::int64_t done = (ost->kind == AVMEDIA_TYPE_VIDEO && ost->encoding)
+                                  ? ost->enc->frameNumber.load()
+                                  : ost->frames.load();
     if (done >= ost->maxFrames) return -2;
     TInputStream* ist = ost->source;
     const TInputFile& in = inputs_[ist->file];
     if (ist->discard || ist->pastRecordingTime || in.eof || in.noPacket) continue;
     const double opts = ost->outTime;
-    const double ipts = static_cast<double>(ist->pts) / AV_TIME_BASE;
+    // Only the loop's own streams' times may be read while the stages decode.
+    const double ipts = o.InputSync ? static_cast<double>(ist->pts) / AV_TIME_BASE : 0;
     if (o.InputSync ? ipts < iptsMin : opts < optsMin) {
       iptsMin = ipts;
       optsMin = opts;
@@ -133,7 +136,7 @@ void TCustomFFmpeg::Transcode() {
         lav::avio_seek(outputs_[0].ctx->pb, 0, SEEK_CUR) >= o.LimitFilesize)
       break;
     TInputFile& in = inputs_[file];
-    const int err = lav::av_read_frame(in.ctx.get(), packet_.get());
+    const int err = ReadPacket(file, packet_.get());
     if (err == AVERROR(EAGAIN)) {
       in.noPacket = true;
       ++noPacketCount;
@@ -198,22 +201,21 @@ void TCustomFFmpeg::Transcode() {
       continue;
     }
 
-    try {
-      ProcessPacket(*ist, pkt);
-    } catch (const TDecodeError&) {
-      // Damaged input is skipped; output faults end the run.
-      const std::string msg = Format("Error while decoding stream #%d.%d (%s)", ist->file, ist->index,
-                                     MediaKindText(st->codecpar->codec_type));
-      if (o.ExitOnError) Fail(msg);
-      if (o.Verbose >= 0) LogFmt(llVerbose, "%s", msg.c_str());
-      continue;
-    }
+    if (ist->decodeStage >= 0 && st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE)
+      HandPacket(*ist, pkt);
+    else
+      DecodePacket(*ist, pkt);
     if (ClockMicroseconds() - lastReport_ >= reportInterval_) Report(false, file);
   }
 
+  for (auto& ist : ist_) {
+    if (ist->decodeStage >= 0)
+      HandStreamEnd(*ist);
+    else if (ist->decoding && !ist->flushed)
+      ProcessPacket(*ist, nullptr);
+  }
   for (auto& ist : ist_)
-    if (ist->decoding && !ist->flushed) ProcessPacket(*ist, nullptr);
-  for (auto& ist : ist_) DrainEncoders(*ist);
+    if (ist->decodeStage < 0) DrainEncoders(*ist);
   FinishStages();
   for (auto& ost : ost_) FlushBitstreamFilters(*ost);
   for (auto& of : outputs_) {
@@ -283,6 +285,19 @@ bool TCustomFFmpeg::HandleEndOfFile(int file) {
   ++joinPart_;
   inputs_[joinPart_].tsOffset += std::llround(end * AV_TIME_BASE);
   return false;
+}
+
+void TCustomFFmpeg::DecodePacket(TInputStream& ist, AVPacket* pkt) {
+  const TOptionState& o = options_.State();
+  try {
+    ProcessPacket(ist, pkt);
+  } catch (const TDecodeError&) {
+    // Damaged input is skipped; output faults end the run.
+    const std::string msg = Format("Error while decoding stream #%d.%d (%s)", ist.file, ist.index,
+                                   MediaKindText(ist.st->codecpar->codec_type));
+    if (o.ExitOnError) Fail(msg);
+    if (o.Verbose >= 0) LogFmt(llVerbose, "%s", msg.c_str());
+  }
 }
 
 void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
@@ -361,7 +376,14 @@ void TCustomFFmpeg::ProcessPacket(TInputStream& ist, AVPacket* pkt) {
         d = static_cast<std::int64_t>(AV_TIME_BASE / av_q2d(ist.st->avg_frame_rate));
       ist.nextPts = ist.pts + d * (1 + frame->repeat_pict);
     }
+    if (ist.pictureStage >= 0) {
+      HandPicture(ist, frame);
+      continue;
+    }
+    ist.framePts = ist.pts;
+    ist.frameNextPts = ist.nextPts;
     HandleDecodedFrame(ist, frame);
+    ist.pts = ist.framePts;
   }
 }
 
@@ -369,7 +391,7 @@ void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
   const TOptionState& o = options_.State();
   const AVMediaType kind = ist.st->codecpar->codec_type;
   // The clip ends at the first frame that begins at its end, whatever the packets carried.
-  if (o.RecordingTime != INT64_MAX && ist.pts >= o.StartTime + o.RecordingTime) {
+  if (o.RecordingTime != INT64_MAX && ist.framePts >= o.StartTime + o.RecordingTime) {
     ist.pastRecordingTime = true;
     return;
   }
@@ -377,22 +399,23 @@ void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
   if (kind == AVMEDIA_TYPE_AUDIO && o.AudioVolume != 256) ScaleVolume(frame, o.AudioVolume);
   if (o.RateEmu) {
     const std::int64_t elapsed = ClockMicroseconds() - ist.rateEmuStart;
-    if (ist.pts > elapsed + 1000)
-      std::this_thread::sleep_for(std::chrono::milliseconds((ist.pts - elapsed) / 1000));
+    if (ist.framePts > elapsed + 1000)
+      std::this_thread::sleep_for(std::chrono::milliseconds((ist.framePts - elapsed) / 1000));
   }
   const std::int64_t from = CutBefore(ist);
-  if (ist.pts < from) {
+  if (ist.framePts < from) {
     // Sound that began before the start keeps the part after it, so both streams start at
     // the same moment whatever picture the decoding had to begin at.
     if (kind != AVMEDIA_TYPE_AUDIO || frame->sample_rate <= 0) return;
-    const std::int64_t early = (from - ist.pts) * frame->sample_rate / AV_TIME_BASE;
+    const std::int64_t early = (from - ist.framePts) * frame->sample_rate / AV_TIME_BASE;
     if (early >= frame->nb_samples) return;
     DropLeadingSamples(frame, static_cast<int>(early));
-    ist.pts = from;
+    ist.framePts = from;
   }
   // Likewise sound that runs past the end of the clip ends with the pictures.
   if (kind == AVMEDIA_TYPE_AUDIO && o.RecordingTime != INT64_MAX && frame->sample_rate > 0) {
-    const std::int64_t left = (o.StartTime + o.RecordingTime - ist.pts) * frame->sample_rate / AV_TIME_BASE;
+    const std::int64_t left =
+        (o.StartTime + o.RecordingTime - ist.framePts) * frame->sample_rate / AV_TIME_BASE;
     if (left <= 0) return;
     frame->nb_samples = static_cast<int>(std::min<std::int64_t>(frame->nb_samples, left));
   }
@@ -406,7 +429,7 @@ void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
       continue;
     }
     // The graph runs on the stream's clock as this loop sees it (decoder guesses included).
-    frame->pts = lav::av_rescale_q(ist.pts, kMicroseconds, ist.st->time_base);
+    frame->pts = lav::av_rescale_q(ist.framePts, kMicroseconds, ist.st->time_base);
     if (lav::av_buffersrc_add_frame_flags(e.graphIn, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
       Fail("Error while filtering");
     FilteredOut(*ost, ist);
@@ -439,7 +462,7 @@ void TCustomFFmpeg::FilteredOut(TOutputStream& ost, TInputStream& ist) {
     // Filters may retime pictures (frame rate, speed, padding): the encoder follows the
     // time each picture leaves the graph with.
     if (filtered_->pts != AV_NOPTS_VALUE)
-      ist.pts =
+      ist.framePts =
           lav::av_rescale_q(filtered_->pts, lav::av_buffersink_get_time_base(e.graphOut), kMicroseconds);
     VideoOut(ost, ist, filtered_.get());
   }

@@ -1,7 +1,9 @@
 #pragma once
-// The stages of a run beside the packet loop: one thread per output encoder and one that
-// writes, joined by small bounded queues. The writer takes the packets in the order the
-// loop handed out their work, so a file comes out as if every step ran in turn.
+// The stages of a run: a reader per input file ahead of the packet loop; behind it the
+// decoding of each input stream and the work on its pictures, one thread per output encoder
+// and one that writes, joined by small bounded queues. Each encoder takes its work in the
+// order it was handed out and the writer takes the packets in the order of their tickets,
+// so every stream's packets come out as if every step ran in turn.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -38,15 +40,35 @@ struct TStageParking {
   std::function<bool()> paused;
 };
 
+// A stage that reads one input file ahead of the loop: what it calls for each packet (an
+// error code as av_read_frame gives).
+struct TReaderSpec {
+  std::string name;
+  std::function<int(AVPacket* into)> read;
+};
+
+// A stage that runs the loop's own work in order (decoding a stream, working on its
+// pictures), with at most `ahead` pieces waiting.
+struct TWorkStageSpec {
+  std::string name;
+  std::size_t ahead = 1;
+};
+
+// The thread that started the stage the calling thread runs; none outside the stages.
+std::thread::id StageOwnerThread();
+
 class TTranscodePipeline {
  public:
   using TWrite = std::function<void(int stream, AVPacket* packet)>;
   using TEncodeWork = std::function<void(TPacketSink& out)>;
+  using TWork = std::function<void()>;
 
-  // One encoding stage per name. Not threaded: each piece of work runs at once in the
-  // caller's thread.
+  // One encoding stage per name. Work stages end in the order given, so a stage hands work
+  // only to those after it. Not threaded: there are no readers or work stages, and each
+  // piece of work runs at once in the caller's thread.
   TTranscodePipeline(const std::vector<std::string>& encoders, TWrite write, TStageParking parking,
-                     bool threaded);
+                     bool threaded, std::vector<TReaderSpec> readers = {},
+                     const std::vector<TWorkStageSpec>& workStages = {});
   // Drops what waits and joins every stage.
   ~TTranscodePipeline();
   TTranscodePipeline(const TTranscodePipeline&) = delete;
@@ -56,8 +78,15 @@ class TTranscodePipeline {
   // Both raise FFmpegException with the text of the first stage that failed.
   void Encode(int encoder, TEncodeWork work);
   void Write(int stream, TPacketPtr packet);
+  // Work for a work stage, from the loop or an earlier stage; raises as above.
+  void Hand(int stage, TWork work);
+  // The next packet of the reader's file, moved into `into`: 0, or the reader's error code.
+  int Read(int reader, AVPacket* into);
+  int ReaderCount() const { return static_cast<int>(readers_.size()); }
   // Waits until everything handed out is written and joins the stages; raises as above.
   void Finish();
+  // Drops what waits and joins every stage; the pipeline stays for the stages to see.
+  void Abandon();
   // The stages' times; the caller's own stage is named first, with its wait left out.
   std::vector<TStageTime> Times(const std::string& callerName, double callerSeconds,
                                 double callerCpuSeconds) const;
@@ -73,9 +102,13 @@ class TTranscodePipeline {
     TPacketPtr packet;
   };
   struct TEncoderStage;
+  struct TReaderStage;
+  struct TWorkStage;
   class TStageSink;
 
   void EncoderMain(TEncoderStage& stage);
+  void ReaderMain(TReaderStage& stage);
+  void WorkMain(TWorkStage& stage);
   void WriterMain();
   // Waits while the task is paused; false once the run is being torn down.
   void Park();
@@ -87,6 +120,9 @@ class TTranscodePipeline {
   const bool threaded_;
   TWrite write_;
   TStageParking parking_;
+  const std::thread::id owner_;  // the thread that made the stages
+  std::vector<std::unique_ptr<TReaderStage>> readers_;
+  std::vector<std::unique_ptr<TWorkStage>> workStages_;
   std::vector<std::unique_ptr<TEncoderStage>> encoders_;
   TBoundedQueue<TTicket> tickets_;
   std::thread writer_;

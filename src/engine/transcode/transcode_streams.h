@@ -43,7 +43,7 @@ struct TInputStream {
   bool decoding = false;
   bool discard = true;
   bool isStart = true;
-  bool pastRecordingTime = false;
+  std::atomic<bool> pastRecordingTime{false};  // set where its frames are handled, read by the reader loop
   bool flushed = false;
   bool reportedMultiFrames = false;
   std::int64_t nextPts = 0;  // µs
@@ -56,6 +56,11 @@ struct TInputStream {
   std::int64_t nextSoundTime = AV_NOPTS_VALUE;    // µs: where decoded sound without times goes on
   std::int64_t firstPacketTime = AV_NOPTS_VALUE;  // µs: the first packet sent to the decoder
   int packetsSent = 0;                            // to the decoder
+  // µs: the frame being handled, as its decoding timed it; the pictures' stage keeps its
+  // own copy while the decoding goes on ahead.
+  std::int64_t framePts = 0, frameNextPts = 0;
+  // The run's stages that decode the stream and work on its pictures; -1: the loop does it.
+  int decodeStage = -1, pictureStage = -1;
 };
 
 // The encoder of one output stream; in joined mode the copies of an output share it.
@@ -64,8 +69,9 @@ struct TEncoder {
   const AVCodec* codec = nullptr;
   bool opened = false;
   bool drained = false;
-  std::int64_t syncOpts = 0;  // next frame or sample position, encoder time base
-  int frameNumber = 0;        // frames (video) or packets (audio) written
+  // Next frame or sample position, encoder time base; both read by the progress report.
+  std::atomic<std::int64_t> syncOpts{0};
+  std::atomic<int> frameNumber{0};  // frames (video) or packets (audio) written
   // video
   bool cropping = false, padding = false, resizing = false;
   int topBand = 0, bottomBand = 0, leftBand = 0, rightBand = 0;

@@ -115,15 +115,16 @@ void TCustomFFmpeg::VideoOut(TOutputStream& ost, TInputStream& ist, AVFrame* fra
     }
   }
 
-  if (Flags()) PreviewStep(picture, ist.pts);
+  if (Flags()) PreviewStep(picture, ist.framePts);
   const double tick = av_q2d(c->time_base) * AV_TIME_BASE;
-  const double start = static_cast<double>(ist.pts - o.StartTime) / tick;
+  const double start = static_cast<double>(ist.framePts - o.StartTime) / tick;
   if (!e.pacer) {
     SendPicture(ost, picture, std::llround(start), 0);
     e.syncOpts = std::llround(start) + 1;
     return;
   }
-  const double length = ist.nextPts > ist.pts ? static_cast<double>(ist.nextPts - ist.pts) / tick : 0;
+  const double length =
+      ist.frameNextPts > ist.framePts ? static_cast<double>(ist.frameNextPts - ist.framePts) / tick : 0;
   PaceVideoFrame(ost, picture, start, length);
 }
 
@@ -214,7 +215,7 @@ void TCustomFFmpeg::WriteVideoStats(TOutputStream& ost, int frameBytes, char pic
     if (!vstatsFile_) Fail("fopen fail: " + o.VStatsFilename);
   }
   AVCodecContext* c = e.ctx.get();
-  std::string line = Format("frame= %5d q= %2.1f ", e.frameNumber, e.lastQuality.load());
+  std::string line = Format("frame= %5d q= %2.1f ", e.frameNumber.load(), e.lastQuality.load());
   line += Format("f_size= %6d ", frameBytes);
   const double t = std::max(e.frameNumber * av_q2d(c->time_base), 0.01);
   const double rate = frameBytes * 8.0 / av_q2d(c->time_base) / 1000.0;

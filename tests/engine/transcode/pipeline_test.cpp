@@ -140,3 +140,32 @@ TEST_F(TranscodeTest, StopWhilePausedEndsEveryStageAndHooksRanInOrderOnOneThread
   EXPECT_NEAR(p.videoFrames, static_cast<int>(hookFrames.size()), 1);
   EXPECT_LT(p.videoFrames, 500);
 }
+
+// The hooks run on one of the run's stages: a hook that stops its own task and waits must
+// not wait for itself.
+TEST_F(TranscodeTest, AHookStoppingItsOwnTaskAndWaitingEndsIt) {
+  const int threads = ThreadCount();
+  TTranscoder t;
+  const int task = t.AddTask(Clip2s());
+  TOutputOptions o = Mpeg4Mp3(Out("hook-stop.avi"), false);
+  o.CustomHook = true;
+  ASSERT_TRUE(t.SetOutputFile(task, o.FileName, &o)) << t.LastError();
+  std::atomic<int> calls{0};
+  t.OnCustomHook = [&](TFFBaseComponent*, THookInfo* info) {
+    info->Update = false;
+    if (++calls == 10) t.Stop(true);
+  };
+  std::atomic<bool> ended{false};
+  TTerminateInfo end;
+  t.OnTerminate = [&](TFFBaseComponent*, const TTerminateInfo& info) {
+    if (info.TaskIndex == 0) end = info;
+    if (info.TaskIndex == -1) ended = true;
+  };
+  t.StartTask(1);
+  MainThread().PumpUntil([&] { return ended.load(); });
+  EXPECT_FALSE(end.Finished);
+  EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
+  EXPECT_GE(calls, 10);
+  EXPECT_LT(calls, 40);
+  EXPECT_EQ(ThreadCount(), threads);
+}

@@ -109,7 +109,8 @@ TRunResult TranscodeTest::Convert(const std::string& input, const vm::TOutputOpt
   EXPECT_GE(task, 0) << t.LastError();
   if (task < 0) return {};
   EXPECT_TRUE(t.SetOutputFile(task, out.FileName, &out)) << t.LastError();
-  return Run(t);
+  // On a thread of its own, as the program runs it: every stage of the run takes part.
+  return Run(t, 1);
 }
 
 }  // namespace vmtest

@@ -40,7 +40,7 @@ class TranscodeTest : public ::testing::Test {
 
   std::string Out(const std::string& name) const { return dir_ + name; }
   TRunResult Run(vm::TTranscoder& t, int concurrent = 0);
-  // One task, one input, one output, run to the end.
+  // One task, one input, one output, run to the end on a thread of its own.
   TRunResult Convert(const std::string& input, const vm::TOutputOptions& out,
                      vm::TTranscoder* with = nullptr);
 
