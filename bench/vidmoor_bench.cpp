@@ -3,10 +3,12 @@
 //                 [-ar HZ] [-ac N] [-vpre PRESET] [-vn] [-an] [--stages] OUT
 // --stages prints each stage's seconds at work and CPU seconds after the run: the stage
 // that works all the time limits the job.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "common/main_thread.h"
 #include "common/program_dir.h"
 #include "engine/ffmpeg_loader.h"
 #include "engine/transcode/transcoder.h"
@@ -77,14 +79,17 @@ int main(int argc, char** argv) {
     if (p->TotalDuration > 0)
       std::fprintf(stderr, "\r%3d%%", static_cast<int>(p->CurrentDuration * 100 / p->TotalDuration));
   };
-  bool failed = false;
+  std::atomic<bool> failed{false}, ended{false};
   t.OnTerminate = [&](TFFBaseComponent*, const TTerminateInfo& info) {
     if (info.Exception) {
       std::fprintf(stderr, "\n%s\n", info.ExceptionMsg.c_str());
       failed = true;
     }
+    if (info.TaskIndex == -1) ended = true;
   };
-  t.StartTask(0);
+  // On a thread of its own, as the program and the CLI run a task.
+  t.StartTask(1);
+  MainThread().PumpUntil([&] { return ended.load(); });
   std::fprintf(stderr, "\n");
   if (stages && t.Task(task))
     for (const TStageTime& s : t.Task(task)->StageTimes())

@@ -11,6 +11,8 @@
 namespace vm {
 namespace {
 
+constexpr std::size_t kSoundFramesPerWork = 8;
+
 bool SameLayout(const AVChannelLayout& a, const AVChannelLayout& b) {
   return lav::av_channel_layout_compare(&a, &b) == 0;
 }
@@ -200,14 +202,26 @@ void TCustomFFmpeg::FlushAudio(TOutputStream& ost) {
 }
 
 void TCustomFFmpeg::EncodeAudioFrame(TOutputStream& ost, AVFrame* frame) {
-  // The encoding stage keeps a reference of its own (none at the end of the stream).
-  std::shared_ptr<AVFrame> copy;
+  TEncoder& e = *ost.enc;
   if (frame) {
-    copy.reset(lav::av_frame_clone(frame), TFrameFree{});
+    // The encoding stage keeps a reference of its own.
+    std::shared_ptr<AVFrame> copy(lav::av_frame_clone(frame), TFrameFree{});
     if (!copy) Fail("Out of memory in do_audio_out");
+    e.soundWaiting.push_back(std::move(copy));
+    // A frame of sound is little work: handed over one by one, the hand-over would cost about
+    // as much as the encoding.
+    if (e.soundWaiting.size() < kSoundFramesPerWork && pipeline_->Threaded()) return;
   }
-  EncodeWork(ost, [this, &ost, copy](TPacketSink& out) {
-    if (lav::avcodec_send_frame(ost.enc->ctx.get(), copy.get()) < 0) Fail("Audio encoding failed");
+  std::vector<std::shared_ptr<AVFrame>> frames;
+  frames.swap(e.soundWaiting);
+  const bool end = !frame;
+  EncodeWork(ost, [this, &ost, frames, end](TPacketSink& out) {
+    for (const auto& f : frames) {
+      if (lav::avcodec_send_frame(ost.enc->ctx.get(), f.get()) < 0) Fail("Audio encoding failed");
+      ReceivePackets(ost, "Audio encoding failed", out);
+    }
+    if (!end) return;
+    if (lav::avcodec_send_frame(ost.enc->ctx.get(), nullptr) < 0) Fail("Audio encoding failed");
     ReceivePackets(ost, "Audio encoding failed", out);
   });
 }

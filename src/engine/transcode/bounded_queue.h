@@ -1,6 +1,7 @@
 #pragma once
 // A queue between two stages of a run: the producer waits while it is full, the consumer
-// while it is empty, and closing wakes both.
+// while it is empty, and closing wakes both. The consumer must go on taking what is queued
+// without waiting for the producer: a full queue's producer wakes only once half is free.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -30,7 +31,9 @@ class TBoundedQueue {
     if (items_.empty()) return false;
     item = std::move(items_.front());
     items_.pop_front();
-    notFull_.notify_one();
+    // A producer that found the queue full sleeps until half of it is free, then fills it in
+    // one go: waking it for every item would cost more than many an item.
+    if (items_.size() <= capacity_ / 2) notFull_.notify_one();
     return true;
   }
 

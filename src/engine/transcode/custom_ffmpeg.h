@@ -310,7 +310,7 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   std::int64_t OutputBytes() const;
   std::unique_ptr<TTranscodePipeline> pipeline_;  // the running thread only
   std::vector<const TEncoder*> stageEncoders_;    // the encoding stages, in order
-  std::atomic<std::int64_t> writtenBytes_{0};     // OutputBytes after the writer's last packet
+  std::atomic<std::int64_t> writtenBytes_{0};     // how far the writer has written the first output
   std::atomic<bool> readingClosed_{false};        // the readers' reads are cut short
   std::int64_t stagesStart_ = 0;
   double stagesStartCpu_ = 0;

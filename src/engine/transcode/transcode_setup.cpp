@@ -126,6 +126,9 @@ void TCustomFFmpeg::BindStreams() {
       ost_.push_back(std::move(ost));
     }
   }
+  // What no output takes the demuxers need not read at all.
+  for (auto& ist : ist_)
+    if (ist->discard) ist->st->discard = AVDISCARD_ALL;
 }
 
 void TCustomFFmpeg::SetupCopy(TOutputStream& ost) {

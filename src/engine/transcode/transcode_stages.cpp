@@ -46,7 +46,10 @@ void TCustomFFmpeg::StartStages() {
   auto write = [this](int stream, AVPacket* pkt) {
     TOutputStream& ost = *ost_[stream];
     WriteFrame(ost, pkt);
-    if (ost.file == 0) writtenBytes_ = OutputBytes();
+    // Where the writing stands: asking the file system its size after every packet costs more
+    // than many a packet.
+    AVIOContext* pb = ost.file == 0 ? outputs_[0].ctx->pb : nullptr;
+    if (pb) writtenBytes_ = std::max<std::int64_t>(lav::avio_seek(pb, 0, SEEK_CUR), writtenBytes_);
   };
   TStageParking parking{&pauseLock_, &pauseChanged_, [this] { return paused_ && !stopRequested_; }};
   std::vector<TReaderSpec> readers;
@@ -78,7 +81,8 @@ bool TCustomFFmpeg::StreamStagesFit(const TOptionState& o) const {
     if (ost->maxFrames != INT32_MAX) return false;
   for (const auto& ist : ist_)
     if (ist->decoding && ist->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) ++pictureStreams;
-  return pictureStreams <= 1;
+  // Sound alone is quick to decode: the loop's own thread does it beside the encoder's.
+  return pictureStreams == 1;
 }
 
 std::vector<TWorkStageSpec> TCustomFFmpeg::PlanStreamStages() {

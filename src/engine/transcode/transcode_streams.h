@@ -94,6 +94,7 @@ struct TEncoder {
   AVChannelLayout swrInLayout{};
   bool compensating = false;
   TFramePtr audioFrame;
+  std::vector<std::shared_ptr<AVFrame>> soundWaiting;  // frames not yet handed to the encoding stage
   // video, decided at set-up: deinterlacing and tone mapping ahead of crop and scale, and
   // the scaler's colour options
   std::vector<TFilterStep> headFilters;

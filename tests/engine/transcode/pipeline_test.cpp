@@ -145,24 +145,26 @@ TEST_F(TranscodeTest, StopWhilePausedEndsEveryStageAndHooksRanInOrderOnOneThread
 // not wait for itself.
 TEST_F(TranscodeTest, AHookStoppingItsOwnTaskAndWaitingEndsIt) {
   const int threads = ThreadCount();
-  TTranscoder t;
-  const int task = t.AddTask(Clip2s());
-  TOutputOptions o = Mpeg4Mp3(Out("hook-stop.avi"), false);
-  o.CustomHook = true;
-  ASSERT_TRUE(t.SetOutputFile(task, o.FileName, &o)) << t.LastError();
   std::atomic<int> calls{0};
-  t.OnCustomHook = [&](TFFBaseComponent*, THookInfo* info) {
-    info->Update = false;
-    if (++calls == 10) t.Stop(true);
-  };
-  std::atomic<bool> ended{false};
   TTerminateInfo end;
-  t.OnTerminate = [&](TFFBaseComponent*, const TTerminateInfo& info) {
-    if (info.TaskIndex == 0) end = info;
-    if (info.TaskIndex == -1) ended = true;
-  };
-  t.StartTask(1);
-  MainThread().PumpUntil([&] { return ended.load(); });
+  {
+    TTranscoder t;
+    const int task = t.AddTask(Clip2s());
+    TOutputOptions o = Mpeg4Mp3(Out("hook-stop.avi"), false);
+    o.CustomHook = true;
+    ASSERT_TRUE(t.SetOutputFile(task, o.FileName, &o)) << t.LastError();
+    t.OnCustomHook = [&](TFFBaseComponent*, THookInfo* info) {
+      info->Update = false;
+      if (++calls == 10) t.Stop(true);
+    };
+    std::atomic<bool> ended{false};
+    t.OnTerminate = [&](TFFBaseComponent*, const TTerminateInfo& info) {
+      if (info.TaskIndex == 0) end = info;
+      if (info.TaskIndex == -1) ended = true;
+    };
+    t.StartTask(1);
+    MainThread().PumpUntil([&] { return ended.load(); });
+  }
   EXPECT_FALSE(end.Finished);
   EXPECT_FALSE(end.Exception) << end.ExceptionMsg;
   EXPECT_GE(calls, 10);
