@@ -117,7 +117,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   // Counters of the last run.
   int DupFrames() const { return dupCount_; }
   int DropFrames() const { return dropCount_; }
-  // What each stage of the last run did (the loop first, then the encoders and the writer).
+  // What each stage of the last run did (the loop first, then the readers, the decoding and
+  // picture stages, the encoders and the writer).
   const std::vector<TStageTime>& StageTimes() const { return stageTimes_; }
 
   // TOptionHost
@@ -284,8 +285,8 @@ class TCustomFFmpeg : public TFFBaseComponent, public TOptionHost {
   std::thread worker_;      // started by Start, joined by the destructor
   std::thread terminator_;  // ends a task that never started; joined by the destructor
 
-  // The stages of a run (transcode_stages.cpp): encoders and the writer on threads of their
-  // own where the outputs allow it.
+  // The stages of a run (transcode_stages.cpp): readers, each stream's decoding and picture
+  // work, encoders and the writer on threads of their own where the run allows it.
   void StartStages();
   void FinishStages();
   void EndStages();

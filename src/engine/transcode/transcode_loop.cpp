@@ -1,5 +1,6 @@
-// The packet loop of one task: choose an input, read, decode, hand frames to the outputs,
-// switch parts of a joined output, drain and finish.
+// The packet loop of one task: choose an input, read (or take from its reader), decode here
+// or hand the packets to the stream's decoding stage, hand frames to the outputs, switch
+// parts of a joined output, drain and finish.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
