@@ -175,8 +175,9 @@ void TCustomFFmpeg::Transcode() {
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts = static_cast<std::int64_t>(std::llround(pkt->pts * scale));
     }
 
-    if (pkt->dts != AV_NOPTS_VALUE && ist->nextPts != AV_NOPTS_VALUE &&
-        (in.ctx->iformat->flags & AVFMT_TS_DISCONT) && !o.CopyTs) {
+    // Only such files' streams are timed here while they decode (the stages leave them alone).
+    if ((in.ctx->iformat->flags & AVFMT_TS_DISCONT) && !o.CopyTs && pkt->dts != AV_NOPTS_VALUE &&
+        ist->nextPts != AV_NOPTS_VALUE) {
       const std::int64_t dtsUs = ToMicroseconds(pkt->dts, st->time_base);
       const std::int64_t delta = dtsUs - ist->nextPts;
       if (std::llabs(delta) > static_cast<std::int64_t>(o.DtsDeltaThreshold * AV_TIME_BASE) ||

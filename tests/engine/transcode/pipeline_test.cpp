@@ -53,14 +53,25 @@ int ThreadCount() {
 TEST_F(TranscodeTest, StagesWriteTheSameFileAsOneThreadAndEndWithTheRun) {
   const int threads = ThreadCount();
   std::string files[2];
+  std::vector<std::string> stages[2];
   for (int inTurn = 0; inTurn < 2; ++inTurn) {
     const TOutputOptions o = Mpeg4Mp3(Out(inTurn ? "in-turn.avi" : "staged.avi"), inTurn);
-    const TRunResult r = Convert(Clip2s(), o);
-    ASSERT_NE(r.Task(0), nullptr);
-    EXPECT_TRUE(r.Task(0)->Finished) << r.Task(0)->ExceptionMsg;
+    {
+      TTranscoder t;
+      const TRunResult r = Convert(Clip2s(), o, &t);
+      ASSERT_NE(r.Task(0), nullptr);
+      EXPECT_TRUE(r.Task(0)->Finished) << r.Task(0)->ExceptionMsg;
+      for (const TStageTime& s : t.Task(0)->StageTimes()) stages[inTurn].push_back(s.name);
+    }
     EXPECT_EQ(ThreadCount(), threads) << (inTurn ? "in turn" : "staged");
     files[inTurn] = Bytes(o.FileName);
   }
+  const std::vector<std::string> staged{
+      "loop",          "read #0",           "decode #0:0 mpeg4",      "decode #0:1 mp3float",
+      "pictures #0:0", "encode mpeg4 #0:0", "encode libmp3lame #0:1", "write"};
+  EXPECT_EQ(stages[0], staged);
+  EXPECT_EQ(stages[1], (std::vector<std::string>{"read, decode, pictures", "encode mpeg4 #0:0",
+                                                 "encode libmp3lame #0:1"}));
   ASSERT_GT(files[0].size(), 10000u);
   EXPECT_TRUE(files[0] == files[1]) << files[0].size() << " / " << files[1].size() << " bytes";
 }
