@@ -187,10 +187,7 @@ void TTranscodePipeline::Finish() {
   if (threaded_) {
     const double start = Now();
     // The loop reads no more; each work stage ends before the one it hands work to.
-    for (auto& stage : readers_) {
-      stage->stop = true;
-      stage->packets.Close(true);
-    }
+    CloseReaders();
     for (auto& stage : readers_)
       if (stage->thread.joinable()) stage->thread.join();
     for (auto& stage : workStages_) {
@@ -221,16 +218,8 @@ void TTranscodePipeline::EncoderMain(TEncoderStage& stage) {
   for (;;) {
     Park();
     if (!stage.work.Pop(work)) break;
-    const double start = Now();
-    try {
-      work(sink);
-    } catch (const std::exception& e) {
-      Fail(e.what());
-    } catch (...) {
-      Fail("Unknown error");
-    }
+    RunStep(stage.busy, [&] { work(sink); });
     work = nullptr;
-    Add(stage.busy, Now() - start);
     stage.packets.Push(TEncoded{});
   }
   stage.cpu = ThreadCpu();
@@ -263,16 +252,8 @@ void TTranscodePipeline::WorkMain(TWorkStage& stage) {
   for (;;) {
     Park();
     if (!stage.work.Pop(work)) break;
-    const double start = Now();
-    try {
-      work();
-    } catch (const std::exception& e) {
-      Fail(e.what());
-    } catch (...) {
-      Fail("Unknown error");
-    }
+    RunStep(stage.busy, work);
     work = nullptr;
-    Add(stage.busy, Now() - start);
   }
   stage.cpu = ThreadCpu();
 }
@@ -281,15 +262,7 @@ void TTranscodePipeline::WriterMain() {
   TTicket ticket;
   TEncoded encoded;
   auto write = [this](int stream, AVPacket* packet) {
-    const double start = Now();
-    try {
-      write_(stream, packet);
-    } catch (const std::exception& e) {
-      Fail(e.what());
-    } catch (...) {
-      Fail("Unknown error");
-    }
-    Add(writerBusy_, Now() - start);
+    RunStep(writerBusy_, [&] { write_(stream, packet); });
   };
   for (;;) {
     Park();
@@ -308,6 +281,25 @@ void TTranscodePipeline::WriterMain() {
     if (!more) break;
   }
   writerCpu_ = ThreadCpu();
+}
+
+void TTranscodePipeline::RunStep(std::atomic<double>& busy, const std::function<void()>& step) {
+  const double start = Now();
+  try {
+    step();
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  } catch (...) {
+    Fail("Unknown error");
+  }
+  Add(busy, Now() - start);
+}
+
+void TTranscodePipeline::CloseReaders() {
+  for (auto& stage : readers_) {
+    stage->stop = true;
+    stage->packets.Close(true);
+  }
 }
 
 void TTranscodePipeline::Park() {
@@ -343,10 +335,7 @@ void TTranscodePipeline::CloseAll(bool discard) {
     if (parking_.changed) parking_.changed->notify_all();
   }
   if (discard) {
-    for (auto& stage : readers_) {
-      stage->stop = true;
-      stage->packets.Close(true);
-    }
+    CloseReaders();
     for (auto& stage : workStages_) stage->work.Close(true);
   }
   for (auto& stage : encoders_) stage->work.Close(discard);

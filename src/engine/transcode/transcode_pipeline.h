@@ -110,6 +110,9 @@ class TTranscodePipeline {
   void ReaderMain(TReaderStage& stage);
   void WorkMain(TWorkStage& stage);
   void WriterMain();
+  // One piece of a stage's work, timed into busy; a failure becomes the run's failure.
+  void RunStep(std::atomic<double>& busy, const std::function<void()>& step);
+  void CloseReaders();  // the readers stop and drop what they read ahead
   // Waits while the task is paused; false once the run is being torn down.
   void Park();
   void Fail(const std::string& message);
